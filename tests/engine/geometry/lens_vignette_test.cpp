@@ -112,13 +112,6 @@ TEST(LensProfileVignette, TakesOnlyCurvesThatFallAsTheyGoOut) {
 }
 
 TEST(LensProfileVignette, TakesTheSlidersGainWhereTheLensThatBentTheWholePictureSawTheCrop) {
-  constexpr double k1 = -0.1;
-  zv_lens_profile profile = test::MakeLensProfile({test::DistortionNode(35, k1, 0, kFocalPixels / kSize.h)});
-  zv_lens_profile_info info = profile.Info();
-  info.fAutoScale = false;
-  profile.SetInfo(info);
-  test::InstallLensProfile(profile, "distortion.lcp");
-
   // Off the picture's centre, where the lens's centre is.
   constexpr dng_rect kCrop(6, 10, 96, 130);
   const auto negative = Picture([](double) { return 0.5; });
@@ -132,27 +125,36 @@ TEST(LensProfileVignette, TakesTheSlidersGainWhereTheLensThatBentTheWholePicture
   };
   const zv_params corrected = linear({{Setting::kLensProfileEnable, 1}});
   const zv_params brightened = linear({{Setting::kLensProfileEnable, 1}, {Setting::kVignetteAmount, 100}});
-  ASSERT_NE(negative->MakeWarpTransform(corrected, true), nullptr);
-  const test::Pixels plain = test::Render(*negative, corrected, {.bufferType = BufferType::k32});
-  const test::Pixels vignetted = test::Render(*negative, brightened, {.bufferType = BufferType::k32});
 
-  // An output pixel shows the sensor's at the radius r (1 + k1 (r / f)^2) from the lens's centre, and the sliders' gain
-  // there is 1 + 3 x^3 of the squared radius x from the crop's centre, 1 at the crop's corners.
-  const dng_point_real64 lens((kSize.v - 1) / 2.0, (kSize.h - 1) / 2.0);
-  const dng_point_real64 middle(kCrop.t + (kCrop.H() - 1) / 2.0, kCrop.l + (kCrop.W() - 1) / 2.0);
-  const double halfDiagonal = std::hypot(kCrop.H(), kCrop.W()) / 2;
-  double largest = 0;
-  for (int32_t row = 0; row < int32_t(kCrop.H()); ++row) {
-    for (int32_t col = 0; col < int32_t(kCrop.W()); ++col) {
-      const dng_point_real64 offset(kCrop.t + row - lens.v, kCrop.l + col - lens.h);
-      const double bend = 1 + k1 * (Square(offset.v) + Square(offset.h)) / Square(kFocalPixels);
-      const dng_point_real64 seen(lens.v + offset.v * bend, lens.h + offset.h * bend);
-      const double x = std::min((Square(seen.v - middle.v) + Square(seen.h - middle.h)) / Square(halfDiagonal), 1.0);
-      const double gain = double(vignetted(row, col, 1)) / plain(row, col, 1);
-      largest = std::max(largest, std::abs(gain / (1 + 3 * x * x * x) - 1));
+  // Pulled in, the crop's border sees within the crop; pushed out, it sees the picture around the crop.
+  for (const double k1 : {-0.1, 0.1}) {
+    zv_lens_profile profile = test::MakeLensProfile({test::DistortionNode(35, k1, 0, kFocalPixels / kSize.h)});
+    zv_lens_profile_info info = profile.Info();
+    info.fAutoScale = false;
+    profile.SetInfo(info);
+    test::InstallLensProfile(profile, "distortion.lcp");
+    ASSERT_NE(negative->MakeWarpTransform(corrected, true), nullptr);
+    const test::Pixels plain = test::Render(*negative, corrected, {.bufferType = BufferType::k32});
+    const test::Pixels vignetted = test::Render(*negative, brightened, {.bufferType = BufferType::k32});
+
+    // An output pixel shows the sensor's at the radius r (1 + k1 (r / f)^2) from the lens's centre, and the sliders'
+    // gain there is 1 + 3 x^3 of the squared radius x from the crop's centre, 1 at the crop's corners.
+    const dng_point_real64 lens((kSize.v - 1) / 2.0, (kSize.h - 1) / 2.0);
+    const dng_point_real64 middle(kCrop.t + (kCrop.H() - 1) / 2.0, kCrop.l + (kCrop.W() - 1) / 2.0);
+    const double halfDiagonal = std::hypot(kCrop.H(), kCrop.W()) / 2;
+    double largest = 0;
+    for (int32_t row = 0; row < int32_t(kCrop.H()); ++row) {
+      for (int32_t col = 0; col < int32_t(kCrop.W()); ++col) {
+        const dng_point_real64 offset(kCrop.t + row - lens.v, kCrop.l + col - lens.h);
+        const double bend = 1 + k1 * (Square(offset.v) + Square(offset.h)) / Square(kFocalPixels);
+        const dng_point_real64 seen(lens.v + offset.v * bend, lens.h + offset.h * bend);
+        const double x = std::min((Square(seen.v - middle.v) + Square(seen.h - middle.h)) / Square(halfDiagonal), 1.0);
+        const double gain = double(vignetted(row, col, 1)) / plain(row, col, 1);
+        largest = std::max(largest, std::abs(gain / (1 + 3 * x * x * x) - 1));
+      }
     }
+    EXPECT_LT(largest, 0.01) << k1;
   }
-  EXPECT_LT(largest, 0.01);
 }
 
 }  // namespace
