@@ -163,20 +163,31 @@ TEST(RedEyeStage, ReadsASpotAsThePixelIndexOverTheSizeAndHoldsTheSlantThatTheWar
 }
 
 TEST(RedEyeSearch, ATapFindsThePupilWhereTheRenderShowsIt) {
-  const std::vector<Eye> eyes{{210.5, 150.5, 6}, {330.5, 148, 6}};
-  const auto negative = test::MakeTestNegative(PictureWithEyes(520, 360, eyes));
-  zv_params params = test::SettingsFor(*negative);
-  params.fCrop = {.fTop = 0.1, .fLeft = 0.2, .fBottom = 0.9, .fRight = 0.95};  // a tap ignores the crop
+  struct Case {
+    uint32_t width, height;
+    std::vector<Eye> eyes;
+  };
+  // A picture far wider than high tells the half pixels of the two axes apart.
+  const Case cases[] = {{520, 360, {{210.5, 150.5, 6}, {330.5, 148, 6}}},
+                        {1040, 180, {{410.5, 90.5, 6}, {700, 88, 6}}}};
   zv_host host;
-  for (const Eye& eye : eyes) {
-    const dng_rect_real64 area(eye.y / 360 - 0.1, eye.x / 520 - 0.1, eye.y / 360 + 0.1, eye.x / 520 + 0.1);
-    zv_redeye_spot found;
-    ASSERT_TRUE(SearchForRedEyeInArea(host, *negative, area, params, false, found));
-    EXPECT_NEAR(found.geometry.x * 520, eye.x, 0.5);
-    EXPECT_NEAR(found.geometry.y * 360, eye.y, 0.5);
-    EXPECT_NEAR(found.geometry.width * 520, eye.pupil, 3.5);
-    EXPECT_FALSE(found.adaptivePupilColor);
+  for (const auto& [width, height, eyes] : cases) {
+    const auto negative = test::MakeTestNegative(PictureWithEyes(width, height, eyes));
+    zv_params params = test::SettingsFor(*negative);
+    params.fCrop = {.fTop = 0.1, .fLeft = 0.2, .fBottom = 0.9, .fRight = 0.95};  // a tap ignores the crop
+    for (const Eye& eye : eyes) {
+      const double x = eye.x / width, y = eye.y / height;
+      zv_redeye_spot found;
+      ASSERT_TRUE(SearchForRedEyeInArea(host, *negative, {y - 0.1, x - 0.1, y + 0.1, x + 0.1}, params, false, found));
+      EXPECT_NEAR(found.geometry.x * width, eye.x, 0.5) << width;
+      EXPECT_NEAR(found.geometry.y * height, eye.y, 0.5) << width;
+      EXPECT_NEAR(found.geometry.width * width, eye.pupil, 3.5) << width;
+      EXPECT_FALSE(found.adaptivePupilColor);
+    }
   }
+  const auto negative = test::MakeTestNegative(PictureWithEyes(520, 360, cases[0].eyes));
+  zv_params params = test::SettingsFor(*negative);
+  params.fCrop = {.fTop = 0.1, .fLeft = 0.2, .fBottom = 0.9, .fRight = 0.95};
   zv_redeye_spot none;
   EXPECT_FALSE(SearchForRedEyeInArea(host, *negative, {0.7, 0.1, 0.9, 0.3}, params, false, none));
   std::vector<zv_redeye_spot> faces;
