@@ -94,13 +94,12 @@ zv_range_map_stats GetRangeMapNormalization(zv_host& host, const zv_negative& ne
       [&] { return BuildRangeMapStats(host, *GetRangeMaskSourceMap(host, negative), negative.FlareForLog()); });
 }
 
-/// What the record says, completed by measurement; none where a plane of the picture has no range to store, as in a
-/// flat picture.
+/// What the record says, completed by measurement; none for a flat picture, which has no range to store.
 std::optional<zv_range_map_stats> StatsFrom(zv_host& host, const zv_negative& negative,
                                             const zv_range_mask_map_info& info) {
   if (!info.IsValid()) {
     zv_range_map_stats measured = GetRangeMapNormalization(host, negative);
-    if (!measured.fEveryPlaneSpans) return std::nullopt;
+    if (!measured.fSpans) return std::nullopt;
     return measured;
   }
   const auto vector = [](const zv_range_mask_map_info::Triple& v) { return dng_vector_3(v[0], v[1], v[2]); };

@@ -22,19 +22,17 @@ dng_piecewise_linear NormalizeCurve(double low, double high) {
   return curve;
 }
 
-/// A plane without a range keeps the limits 0 and 1, and makes the answer false.
+/// A plane without a range keeps the limits 0 and 1. True where some plane has a range.
 bool MeasureLimits(const dng_image& image, double floor, dng_vector& lows, dng_vector& highs) {
-  bool everySpans = true;
+  bool someSpans = false;
   for (uint32_t plane = 0; plane < 3; ++plane) {
     const auto stats = zv_image_stats::Build(image, floor, {.fPlane = plane, .fFastOnly = true});
-    if (stats.fRangeP0_01 >= stats.fRangeP99_99) {
-      everySpans = false;
-      continue;
-    }
+    if (stats.fRangeP0_01 >= stats.fRangeP99_99) continue;
     lows[plane] = stats.fRangeP0_01;
     highs[plane] = stats.fRangeP99_99;
+    someSpans = true;
   }
-  return everySpans;
+  return someSpans;
 }
 
 std::unique_ptr<dng_image> NormalizeRGBToLab(dng_host& host, const zv_range_map_stats& stats, const dng_image& map) {
@@ -111,7 +109,7 @@ zv_range_map_stats BuildRangeMapStats(dng_host& host, const dng_image& map, doub
   const bool rgbSpans = MeasureLimits(map, floor, stats.fRGBMin, stats.fRGBMax);
   const auto lab = NormalizeRGBToLab(host, stats, map);
   const bool labSpans = MeasureLimits(*lab, floor, stats.fLabMin, stats.fLabMax);
-  stats.fEveryPlaneSpans = rgbSpans && labSpans;
+  stats.fSpans = rgbSpans || labSpans;
   stats.fLuminanceMap = ExtractLuminanceMap(host, stats, *lab);
   return stats;
 }

@@ -18,8 +18,9 @@ struct zv_range_map_stats {
   dng_vector_3 fLabMax{1, 1, 1};
   /// Equalises the stretched lightness.
   dng_piecewise_linear fLuminanceMap;
-  /// False where a plane of the measured map had no range, and kept the limits 0 and 1.
-  bool fEveryPlaneSpans = true;
+  /// False for a flat map, where no plane had a range and every one kept the limits 0 and 1. A plane that is constant
+  /// alone, such as a and b of a grey picture, keeps those limits and leaves this true.
+  bool fSpans = true;
 };
 
 /// These send the plane's lower limit to 0 and its upper one to 1.

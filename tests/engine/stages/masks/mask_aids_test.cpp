@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "foundation/host/engine_host.h"
 #include "support/masks.h"
 #include "support/renders.h"
@@ -32,39 +35,96 @@ zv_range_mask& AddRangeMask(zv_params& params, RangeMaskType type) {
   return range;
 }
 
-TEST(RangeMask, SelectsTheLighterHalf) {
-  const auto negative = MakeRamp();
-  const Pixels before = Render(*negative, SettingsFor(*negative));
-  for (const auto version : {RangeMaskVersion::kImageStatistics, RangeMaskVersion::kStoredStatistics}) {
-    zv_params params = SettingsFor(*negative);
-    zv_range_mask& range = AddRangeMask(params, RangeMaskType::kLuminance);
-    range.fVersion = version;
-    range.fLumMin = 0.5f;
-    range.fLumFeather = 0;
-    const Pixels after = Render(*negative, params);
-    EXPECT_NEAR(after(20, 50, 1), before(20, 50, 1), 0.002);
-    EXPECT_LT(after(20, 150, 1), before(20, 150, 1) - 0.1);
-    EXPECT_TRUE(RendersAlikeForAnyTiling(*negative, params));
+/// The ramp without its tint: a black-and-white picture, or a colour one whose planes are equal.
+std::unique_ptr<zv_negative> MakeGreyRamp(uint32_t channels) {
+  return MakeTestNegative({100, 200},
+                          [](int32_t, int32_t col) {
+                            const float level = 0.02f + 0.003f * static_cast<float>(col);
+                            return std::array{level, level, level};
+                          },
+                          {.fChannels = channels});
+}
 
-    params.fAdjust.fProcessVersion = zv_process_version::k2012;
-    EXPECT_EQ(ShownMask(*negative, params)(20, 50), 1);
+struct RangeCase {
+  const char* fName;
+  std::function<std::unique_ptr<zv_negative>()> fMake;
+  bool fColored;
+};
+
+/// Planes that are constant alone, such as a and b without colour, narrow the mask as well as on a colour picture.
+const std::array kRangePictures = {
+    RangeCase{"colour", MakeRamp, true},
+    RangeCase{"black and white", [] { return MakeGreyRamp(1); }, false},
+    RangeCase{"grey", [] { return MakeGreyRamp(3); }, false},
+};
+
+/// A version-2 mask either measures the picture at each render, or reads what the settings store.
+enum class Statistics { kPicture, kMeasured, kStored };
+
+/// A fresh negative for each case, so that no statistics carry over from another.
+void ForEachRangeCase(RangeMaskType type, const std::function<void(zv_range_mask&)>& narrow,
+                      const std::function<void(const zv_negative&, zv_params&, bool colored)>& check) {
+  for (const RangeCase& picture : kRangePictures) {
+    for (const Statistics statistics : {Statistics::kPicture, Statistics::kMeasured, Statistics::kStored}) {
+      SCOPED_TRACE(testing::Message() << picture.fName << ", statistics " << static_cast<int>(statistics));
+      const auto negative = picture.fMake();
+      zv_params params = SettingsFor(*negative);
+      zv_range_mask& range = AddRangeMask(params, type);
+      range.fVersion =
+          statistics == Statistics::kPicture ? RangeMaskVersion::kImageStatistics : RangeMaskVersion::kStoredStatistics;
+      narrow(range);
+      if (statistics == Statistics::kStored) {
+        zv_host host;
+        negative->PrepareForRender(host, params);
+        EXPECT_TRUE(params.fAdjust.fRangeMaskMapInfo.IsValid());
+      }
+      check(*negative, params, picture.fColored);
+    }
   }
 }
 
+TEST(RangeMask, SelectsTheLighterHalf) {
+  ForEachRangeCase(
+      RangeMaskType::kLuminance,
+      [](zv_range_mask& range) {
+        range.fLumMin = 0.5f;
+        range.fLumFeather = 0;
+      },
+      [](const zv_negative& negative, zv_params& params, bool) {
+        zv_params plain = params;
+        plain.LocalCorrections().List(CorrectionKind::kGradient).fCorrections.clear();
+        const Pixels before = Render(negative, plain);
+        const Pixels after = Render(negative, params);
+        EXPECT_NEAR(after(20, 50, 1), before(20, 50, 1), 0.002);
+        EXPECT_LT(after(20, 150, 1), before(20, 150, 1) - 0.1);
+        EXPECT_TRUE(RendersAlikeForAnyTiling(negative, params));
+
+        params.fAdjust.fProcessVersion = zv_process_version::k2012;
+        EXPECT_EQ(ShownMask(negative, params)(20, 50), 1);
+      });
+}
+
 TEST(RangeMask, SelectsAColourAtAnyLightness) {
-  const auto negative = MakeRamp();
-  zv_params params = SettingsFor(*negative);
-  zv_range_mask& range = AddRangeMask(params, RangeMaskType::kColor);
-  range.fColorAmount = 0;
-  zv_range_mask_model& reds = range.fModels.emplace_back(zv_range_mask_model{zv_range_mask_model::Kind::kArea});
-  for (float lightness = 0; zv_range_mask_component & component : reds.fComponents) {
-    component = {std::exchange(lightness, lightness + 0.25f), 1, 1, 0.5f};
-  }
-  const Pixels mask = ShownMask(*negative, params);
-  for (const int32_t col : {60, 120, 180}) {
-    EXPECT_GT(mask(80, col), 0.8) << col;
-    EXPECT_LT(mask(20, col), 0.1) << col;
-  }
+  ForEachRangeCase(
+      RangeMaskType::kColor,
+      [](zv_range_mask& range) {
+        range.fColorAmount = 0;
+        zv_range_mask_model& reds = range.fModels.emplace_back(zv_range_mask_model{zv_range_mask_model::Kind::kArea});
+        for (float lightness = 0; zv_range_mask_component & component : reds.fComponents) {
+          component = {std::exchange(lightness, lightness + 0.25f), 1, 1, 0.5f};
+        }
+      },
+      [](const zv_negative& negative, zv_params& params, bool colored) {
+        const Pixels mask = ShownMask(negative, params);
+        for (const int32_t col : {60, 120, 180}) {
+          if (colored) {
+            EXPECT_GT(mask(80, col), 0.8) << col;
+          } else {
+            EXPECT_LT(mask(80, col), 0.1) << col;
+          }
+          EXPECT_LT(mask(20, col), 0.1) << col;
+        }
+      });
 }
 
 TEST(RangeMask, StoredLimitsAreMeasuredOnceAndThenObeyed) {

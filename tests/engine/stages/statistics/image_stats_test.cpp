@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -163,6 +164,51 @@ TEST(RangeMapStats, StretchAndEqualiseTheMap) {
   EXPECT_EQ(MakeRGBNormalizeCurve(stats, 1).Evaluate(0.1), 0);
   // Half of an even spread of luminance lies below the lightness 76.
   EXPECT_NEAR(stats.fLuminanceMap.Evaluate(0.76), 0.5, 0.04);
+}
+
+TEST(RangeMapStats, APlaneWithoutARangeKeepsTheLimitsZeroAndOne) {
+  struct Case {
+    const char* fName;
+    std::function<double(int32_t row, int32_t col, uint32_t plane)> fValue;
+    std::array<bool, 3> fRGBSpans, fLabSpans;
+    bool fSpans;
+  };
+  const std::array cases = {
+      Case{"flat", [](int32_t, int32_t, uint32_t) { return 0.2; }, {}, {}, false},
+      Case{"grey",
+           [](int32_t row, int32_t col, uint32_t) { return 0.2 + 0.5 * Noise(row, col, 0); },
+           {true, true, true},
+           {true, false, false},
+           true},
+      Case{"one constant plane",
+           [](int32_t row, int32_t col, uint32_t plane) {
+             return plane == 0 ? 0.3 : 0.2 + 0.5 * Noise(row, col, plane);
+           },
+           {false, true, true},
+           {true, true, true},
+           true},
+  };
+  zv_host host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    const zv_range_map_stats stats =
+        BuildRangeMapStats(host, *ImageOf({0, 0, 100, 100}, 3, PixelType::kFloat, c.fValue), kFloor);
+    EXPECT_EQ(stats.fSpans, c.fSpans);
+    const auto check = [](const char* space, const dng_vector& lows, const dng_vector& highs,
+                          const std::array<bool, 3>& spans) {
+      for (uint32_t plane = 0; plane < 3; ++plane) {
+        const std::pair limits(lows[plane], highs[plane]);
+        if (spans[plane]) {
+          EXPECT_LT(limits.first, limits.second) << space << " " << plane;
+          EXPECT_NE(limits, std::pair(0.0, 1.0)) << space << " " << plane;
+        } else {
+          EXPECT_EQ(limits, std::pair(0.0, 1.0)) << space << " " << plane;
+        }
+      }
+    };
+    check("RGB", stats.fRGBMin, stats.fRGBMax, c.fRGBSpans);
+    check("Lab", stats.fLabMin, stats.fLabMax, c.fLabSpans);
+  }
 }
 
 TEST(Histogram, CountsLevelsAndFlattensPeaksAtTheEnds) {
