@@ -7,8 +7,11 @@
 #include "render/context/level_geometry.h"
 #include "settings/params.h"
 
+/// Pixels finished by another program have no sensor noise left for it, and reduced raw data is never full-size.
 bool LegacyNoiseReductionApplies(bool fullSize, const zv_negative& negative, const zv_params& params) {
-  return fullSize && IsBeforeProcessVersion57(params.fAdjust.fProcessVersion) && !negative.Facts().fReducedResolution;
+  const zv_negative_facts& facts = negative.Facts();
+  return fullSize && IsBeforeProcessVersion57(params.fAdjust.fProcessVersion) && !facts.fAlreadyRendered &&
+         !facts.fReducedResolution;
 }
 
 bool LegacySharpeningApplies(bool fullSize, const zv_params& params) {

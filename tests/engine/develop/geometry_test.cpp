@@ -16,11 +16,14 @@ namespace {
 
 using enum Setting;
 
-std::unique_ptr<zv_negative> MakeSmoothNegative(dng_point size) {
-  return MakeTestNegative(size, [](int32_t row, int32_t col) {
-    const auto sample = [&](uint32_t plane) { return static_cast<float>(SmoothScene(row, col, plane)); };
-    return std::array{sample(0), sample(1), sample(2)};
-  });
+std::unique_ptr<zv_negative> MakeSmoothNegative(dng_point size, const TestNegativeOptions& options = {}) {
+  return MakeTestNegative(
+      size,
+      [](int32_t row, int32_t col) {
+        const auto sample = [&](uint32_t plane) { return static_cast<float>(SmoothScene(row, col, plane)); };
+        return std::array{sample(0), sample(1), sample(2)};
+      },
+      options);
 }
 
 zv_params LinearSettings(const zv_negative& negative, SettingValues values = {}) {
@@ -87,10 +90,11 @@ TEST_F(RenderGeometry, CorrectsPerspective) {
 
 TEST(RenderLevels, FollowTheSizeThatIsAskedFor) {
   const auto negative = MakeSmoothNegative({1024, 1536});
-  const auto geometry = [&](zv_params& params, int32_t reduction) {
+  const auto geometryOf = [](const zv_negative& picture, zv_params& params, int32_t reduction) {
     const dng_point size(1024 / reduction, 1536 / reduction);
-    return SetupLevelGeometry(*negative, params, {size, size});
+    return SetupLevelGeometry(picture, params, {size, size});
   };
+  const auto geometry = [&](zv_params& params, int32_t reduction) { return geometryOf(*negative, params, reduction); };
 
   zv_params params = SettingsFor(*negative);
   EXPECT_TRUE(geometry(params, 1).fRenderTransform.IsIdentity());
@@ -105,10 +109,14 @@ TEST(RenderLevels, FollowTheSizeThatIsAskedFor) {
   EXPECT_EQ(kept.fSourceArea, dng_rect(0, 0, 512, 768));
   EXPECT_TRUE(kept.fRenderTransform.IsIdentity());
 
-  // The oldest noise reduction needs every pixel.
-  params.fAdjust.fProcessVersion = zv_process_version::k2003;
-  params[kLuminanceSmoothing] = 20;
-  EXPECT_EQ(geometry(params, 16).fLevel, 0U);
+  // The oldest noise reduction needs every pixel of a raw picture, and has nothing to do on a finished one.
+  const auto raw = MakeSmoothNegative({1024, 1536}, {.fSceneReferred = true});
+  for (const auto& [picture, level] : {std::pair{raw.get(), 0U}, std::pair{negative.get(), 2U}}) {
+    zv_params oldest = SettingsFor(*picture, {{kLuminanceSmoothing, 20}});
+    oldest.fView.SetRenderKind(RenderKind::kScreen);
+    oldest.fAdjust.fProcessVersion = zv_process_version::k2003;
+    EXPECT_EQ(geometryOf(*picture, oldest, 16).fLevel, level);
+  }
 
   // Half the picture needs a level of twice the size.
   zv_params cropped = SettingsFor(*negative), scaled;

@@ -104,8 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{.fName = "Fast", .fQuality = RenderQuality::kFast},
                     Case{"Raw", {.fSceneReferred = true}, 0.004},
                     Case{"FloatRaw", {.fSceneReferred = true, .fPixelType = PixelType::kFloat}, 0.004},
-                    Case{.fName = "Wavelet", .fNoise = 0.004, .fVersion = zv_process_version::k2003}),
+                    Case{.fName = "Wavelet",
+                         .fNegative = {.fSceneReferred = true},
+                         .fNoise = 0.004,
+                         .fVersion = zv_process_version::k2003}),
     [](const auto& info) { return info.param.fName; });
+
+TEST(LegacyNoiseReduction, LeavesAPictureThatAnotherProgramFinished) {
+  const auto negative = NoisyStep();
+  const auto settings = [&](int32_t amount) {
+    zv_params params = Reducing(*negative, amount, amount);
+    params.fAdjust.fProcessVersion = zv_process_version::k2003;
+    return params;
+  };
+  EXPECT_EQ(MaxDifference(Render(*negative, settings(100)), Render(*negative, settings(0))), 0);
+}
 
 TEST(NoiseReductionCache, FollowsEverySettingThatGoesIntoIt) {
   const auto negative = NoisyStep({.fSceneReferred = true}, 0.004);
