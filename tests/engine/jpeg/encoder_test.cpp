@@ -385,7 +385,13 @@ TEST(JPEGEncoder, EndsTheSourceBeforeTellingTheWriterThatTheStreamIsComplete) {
     std::string log;
   };
   const BytePicture picture = test::MakeScene(30, 20);
-  const ZQJPEGWriter writer = {.write = [](void*, const uint8_t*, uint32_t, uint32_t) { return true; },
+  // One word for a run of writes: the last bytes reach the writer before the source hears that the picture is done.
+  const ZQJPEGWriter writer = {.write =
+                                   [](void* context, const uint8_t*, uint32_t, uint32_t) {
+                                     std::string& log = static_cast<Calls*>(context)->log;
+                                     if (!log.ends_with("write ")) log += "write ";
+                                     return true;
+                                   },
                                .done = [](void* calls) { static_cast<Calls*>(calls)->log += "writer "; }};
   const ZQJPEGTiledContentReader reader = {.getRows =
                                                [](void* context, ZQJPEGRect area, ZQJPEGImageContent* rows) {
@@ -409,7 +415,7 @@ TEST(JPEGEncoder, EndsTheSourceBeforeTellingTheWriterThatTheStreamIsComplete) {
     EXPECT_EQ(ZQJPEGEncoderWriteTiledContent(encoder, &header, &source),
               failsRows ? eZQJPEGErrorCallbackFailed : eZQJPEGErrorNone);
     ZQJPEGEncoderRelease(encoder);
-    EXPECT_EQ(calls.log, failsRows ? "" : "source writer ");
+    EXPECT_EQ(calls.log, failsRows ? "" : "write source writer ");
   }
 }
 
@@ -433,10 +439,21 @@ TEST(JPEGEncoder, HandsTheWriterWhatItHasAtTheEndOfEveryBandOfRows) {
                                            }};
   const ZQJPEGHeader header = HeaderOf(picture);
   ASSERT_EQ(ZQJPEGEncoderWriteTiledContent(encoding.encoder, &header, &reader), 0);
-  // Bands of two MCU rows of 8 lines, each band's bytes flushed at the end of the next.
-  ASSERT_EQ(source.writtenAtRequest.size(), 5u);
-  EXPECT_EQ(source.writtenAtRequest[0], 0u);
-  EXPECT_TRUE(std::ranges::is_sorted(source.writtenAtRequest, std::less_equal<>()));
+  // Bands of two MCU rows of 8 lines, each band's bytes flushed at the end of the next: the second band's request
+  // sees the headers up to the end of the scan's (611 bytes), and each later one a band more, up to the band's second
+  // restart.
+  const Bytes& stream = encoding.bytes;
+  size_t at = 2;
+  while (at + 4 < stream.size() && stream[at + 1] != ZQJPEG::kMarkerSOS)
+    at += 2 + (stream[at + 2] << 8 | stream[at + 3]);
+  std::vector<size_t> expected = {0, at + 2 + (stream[at + 2] << 8 | stream[at + 3])};
+  for (size_t restarts = 0; at + 1 < stream.size(); ++at) {
+    const bool restart = stream[at] == ZQJPEG::kMarkerPrefix && stream[at + 1] >= ZQJPEG::kMarkerRST0 &&
+                         stream[at + 1] <= ZQJPEG::kMarkerRST7;
+    if (restart && ++restarts % 2 == 0) expected.push_back(at + 2);
+  }
+  expected.resize(5);
+  EXPECT_EQ(source.writtenAtRequest, expected);
   EXPECT_TRUE(Judged(encoding.bytes) == Judged(Encode(picture, {.quality = 8, .huffmanMode = eZQJPEGHuffmanFixed})));
 }
 
