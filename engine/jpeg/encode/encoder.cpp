@@ -34,8 +34,11 @@ void JPEGEncoder::StartStream() {
   fState = State::kStarted;
 }
 
+void JPEGEncoder::RequireNoScanYet() const { Require(!fFrame || !fFrame->HasBegunScan(), eZQJPEGErrorInvalidArgument); }
+
 void JPEGEncoder::WriteMetaData(const ZQJPEGMetaData& segment) {
   Require(segment.data && segment.length <= kLongestPayload, eZQJPEGErrorInvalidArgument);
+  RequireNoScanYet();
   StartStream();
   const auto marker = uint8_t(kMarkerAPP0 + segment.marker);
   if (marker == kMarkerAPP14) fCallerWroteAPP14 = true;
@@ -44,6 +47,7 @@ void JPEGEncoder::WriteMetaData(const ZQJPEGMetaData& segment) {
 }
 
 void JPEGEncoder::BulkWriteMetaData(std::span<const uint8_t> segments) {
+  RequireNoScanYet();
   StartStream();
   fStream.WriteBytes(segments);
 }

@@ -34,6 +34,8 @@ class JPEGEncoder : public JPEGAllocator {
   enum class State { kEmpty, kStarted, kInFrame, kFailed, kFinished };
 
   void StartStream();
+  /// A segment after the scan's header would land inside its coded data.
+  void RequireNoScanYet() const;
   void RequireNextStrip(const ZQJPEGRect& strip) const;
   /// Once the last line is coded, `sourceDone` runs before the writer is told that the stream is complete.
   void EncodeContent(const RowSource& source, bool canRepeat, const std::function<void()>& sourceDone = {});

@@ -37,6 +37,8 @@ class FrameEncoder : public JPEGAllocator {
   const Frame& GetFrame() const { return fFrame; }
   uint32_t LinesDone() const { return std::min(fRowsDone * fFrame.McuHeight(), fFrame.height); }
   bool IsComplete() const { return fRowsDone == fFrame.mcuRows; }
+  /// The scan's header is written, and its coded data may follow at any time.
+  bool HasBegunScan() const { return fHasBegunScan; }
   /// The most lines that are asked for at once.
   uint32_t BandHeight() const { return fFrame.McuHeight() * fTaskCount; }
 

@@ -485,6 +485,49 @@ TEST(JPEGEncoder, PushedStripsGiveTheSameStreamAndAPreviewFromItsThreads) {
   }
 }
 
+TEST(JPEGEncoder, TakesMetadataBetweenPushedStripsOnlyBeforeTheScanBegins) {
+  const BytePicture picture = test::MakeScene(40, 64);
+  const ZQJPEGHeader header = HeaderOf(picture);
+  const Bytes payload = {'k', 'e', 'p', 't', 0};
+  const ZQJPEGMetaData segment = {payload.data(), uint16_t(payload.size()), 1};
+  // The segment's copies before the scan.
+  const auto segmentsBeforeScan = [&](const Bytes& stream) {
+    const std::array<uint8_t, 2> start = {ZQJPEG::kMarkerPrefix, ZQJPEG::kMarkerSOS};
+    Bytes written = {ZQJPEG::kMarkerPrefix, ZQJPEG::kMarkerAPP1, 0, uint8_t(payload.size() + 2)};
+    written.insert(written.end(), payload.begin(), payload.end());
+    int32_t count = 0;
+    for (auto at = stream.begin(), end = std::ranges::search(stream, start).begin();
+         (at = std::search(at, end, written.begin(), written.end())) != end; ++at) {
+      ++count;
+    }
+    return count;
+  };
+  // Exact codes wait for every line before the scan, so a segment after the first strip still precedes it; fixed
+  // codes begin the scan with the first strip, whose coded bytes a segment would break.
+  for (const auto& [huffmanMode, takesLateSegment] :
+       {std::pair{eZQJPEGHuffmanExact, true}, std::pair{eZQJPEGHuffmanFixed, false}}) {
+    SCOPED_TRACE(huffmanMode);
+    const ZQJPEGEncodeOptions options = {.quality = 7, .huffmanMode = huffmanMode};
+    Encoding pushing(options);
+    ASSERT_EQ(ZQJPEGEncoderWriteHeader(pushing.encoder, &header), 0);
+    EXPECT_EQ(ZQJPEGEncoderWriteMetaData(pushing.encoder, &segment), 0);
+    for (uint16_t top = 0; const uint16_t height : {16, 48}) {
+      const ZQJPEGRect strip = {top, 0, height, 40};
+      const ZQJPEGImageContent content = ZQJPEG::ContentOf(picture.Buffer().View(dng_rect(top, 0, top + 1, 40)));
+      ASSERT_EQ(ZQJPEGEncoderWriteNextTileContent(pushing.encoder, &strip, &content), 0);
+      if (top == 0) {
+        const ZQJPEGError expected = takesLateSegment ? eZQJPEGErrorNone : eZQJPEGErrorInvalidArgument;
+        EXPECT_EQ(ZQJPEGEncoderWriteMetaData(pushing.encoder, &segment), expected);
+        EXPECT_EQ(ZQJPEGEncoderBulkWriteMetaData(pushing.encoder, payload.data(), 0), expected);
+      }
+      top += height;
+    }
+    const Bytes& stream = pushing.bytes;
+    EXPECT_EQ(segmentsBeforeScan(stream), takesLateSegment ? 2 : 1);
+    EXPECT_TRUE(Judged(stream) == Judged(Encode(picture, options)));
+  }
+}
+
 // The option "jpegUseClipping".
 TEST(JPEGEncoder, EngineWrapperClipsToTheDeadZoneOnlyWhenSwitchedTo) {
   const BytePicture picture = test::MakeScene(120, 90);
