@@ -140,7 +140,7 @@ typedef struct ZQJPEGTiledContentWriter {
   bool (*begin)(void* context, uint16_t bandHeight, uint16_t width);
   bool (*setTileArea)(void* context, ZQJPEGRect area, ZQJPEGImageContent* target); /* Says where the band goes. */
   bool (*putTile)(void* context, ZQJPEGRect area, const ZQJPEGImageContent* target);
-  void (*done)(void* context); /* Also called after a failure. */
+  void (*done)(void* context); /* Also called after a failure; neither begin nor done once every line is read. */
 } ZQJPEGTiledContentWriter;
 
 VELMORA_EXPORT void ZQJPEGDecodeOptionsInitDefault(ZQJPEGDecodeOptions* options);

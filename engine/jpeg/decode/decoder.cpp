@@ -262,8 +262,12 @@ void JPEGDecoder::ReadContent(const ZQJPEGImageContent& target) {
 
 void JPEGDecoder::DecodeBands(const ZQJPEGTiledContentWriter& writer) {
   Require(writer.setTileArea, eZQJPEGErrorInvalidArgument);
+  bool hasBands = true;
   const ZQJPEGError result = ResultOf([&] {
     ZQJPEGRect band = NextBand();
+    // Once every line is delivered there is no band to begin, whose height would be 0, nor anything to end.
+    hasBands = band.height > 0;
+    if (!hasBands) return;
     Require(!writer.begin || writer.begin(writer.context, band.height, band.width), eZQJPEGErrorCallbackFailed);
     for (ZQJPEGImageContent target{}; band.height > 0; band = NextBand()) {
       Require(writer.setTileArea(writer.context, band, &target), eZQJPEGErrorCallbackFailed);
@@ -271,7 +275,7 @@ void JPEGDecoder::DecodeBands(const ZQJPEGTiledContentWriter& writer) {
       Require(!writer.putTile || writer.putTile(writer.context, band, &target), eZQJPEGErrorCallbackFailed);
     }
   });
-  if (writer.done) writer.done(writer.context);
+  if (hasBands && writer.done) writer.done(writer.context);
   Require(result == eZQJPEGErrorNone, result);
 }
 

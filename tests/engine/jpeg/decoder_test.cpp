@@ -207,6 +207,7 @@ TEST(JPEGDecoder, KeepsTheCallingConventionOfItsInterface) {
     Bytes bytes = JudgeEncodeJPEG(test::MakeScene(16, 48));
     size_t position = 0;
     int bands = 0;
+    int beginCalls = 0;
     int doneCalls = 0;
     BytePicture band{16, 16, 3};
   };
@@ -222,6 +223,10 @@ TEST(JPEGDecoder, KeepsTheCallingConventionOfItsInterface) {
     *target = ZQJPEG::ContentOf(source.band.Buffer());
     return ++source.bands != 3;
   };
+  const auto begin = [](void* context, uint16_t bandHeight, uint16_t) {
+    ++static_cast<Source*>(context)->beginCalls;
+    return bandHeight > 0;
+  };
   const auto done = [](void* context) { ++static_cast<Source*>(context)->doneCalls; };
 
   InitZQJPEGOnce();
@@ -230,7 +235,8 @@ TEST(JPEGDecoder, KeepsTheCallingConventionOfItsInterface) {
     source.bytes.insert(source.bytes.end(), 5, 0);
     const ZQJPEGReader reader = {.context = &source, .read = read};
     const ZQJPEGDecodeOptions options = {.cachedReading = cached};
-    const ZQJPEGTiledContentWriter writer = {.context = &source, .setTileArea = acceptTwoBands, .done = done};
+    const ZQJPEGTiledContentWriter writer = {
+        .context = &source, .begin = begin, .setTileArea = acceptTwoBands, .done = done};
     ZQJPEGDecoder* decoder = nullptr;
     ASSERT_EQ(ZQJPEGDecoderCreate(&reader, &options, &decoder), 0);
     EXPECT_EQ(ZQJPEGDecoderReadHeader(decoder, nullptr), eZQJPEGErrorInvalidArgument);
@@ -242,6 +248,9 @@ TEST(JPEGDecoder, KeepsTheCallingConventionOfItsInterface) {
     EXPECT_EQ(ZQJPEGDecoderReadTiledContent(decoder, &writer), eZQJPEGErrorCallbackFailed);
     EXPECT_EQ(source.doneCalls, 2);
     EXPECT_EQ(ZQJPEGDecoderReadTiledContent(decoder, &writer), 0);
+    // With every line delivered, a further read has no band and calls no callback.
+    EXPECT_EQ(ZQJPEGDecoderReadTiledContent(decoder, &writer), 0);
+    EXPECT_EQ(std::tuple(source.beginCalls, source.bands, source.doneCalls), std::tuple(2, 4, 3));
     uint32_t unused = 0;
     ZQJPEGGetUnusedCacheBytesCount(decoder, &unused);
     EXPECT_EQ(source.bytes.size() - source.position + unused, 5u);
