@@ -168,7 +168,13 @@ constexpr const char* kSwitchNames[] = {
 };
 static_assert(std::size(kSwitchNames) == kSwitchCount);
 
-const SettingRow& Row(Setting id) { return kCatalog[static_cast<size_t>(id)]; }
+/// What an id without a row answers: no key, the usual limits of a slider, and no switch over it.
+constexpr SettingRow kNoSetting = {nullptr, -100, 0, 100, 0, 1, {}, kWhiteBalance, kNever, 0};
+
+const SettingRow& Row(Setting id) {
+  const auto index = static_cast<size_t>(id);
+  return index < std::size(kCatalog) ? kCatalog[index] : kNoSetting;
+}
 bool Has(Setting id, Trait trait) { return (Row(id).fTraits & trait) != 0; }
 
 }  // namespace

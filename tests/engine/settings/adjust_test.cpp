@@ -27,6 +27,16 @@ TEST(SettingCatalog, IsConsistent) {
   EXPECT_EQ(SettingFromId(95), kExposure2012);
   EXPECT_STREQ(SettingName(kDehaze), "Dehaze");
   EXPECT_FALSE(SettingFromId(110));
+  // An id past either end of the catalogue has no key and the limits of a plain slider.
+  for (const int32_t outside : {-1, 110, 4000}) {
+    const auto id = static_cast<Setting>(outside);
+    EXPECT_EQ(SettingName(id), nullptr) << outside;
+    EXPECT_EQ(std::tuple(SettingMinimum(id), SettingMaximum(id), SettingScale(id), SettingNeutralValue(id)),
+              std::tuple(-100, 100, 1, 0))
+        << outside;
+    EXPECT_FALSE(SettingSwitch(id)) << outside;
+    EXPECT_TRUE(IsSettingForProcessVersion(zv_process_version::k2012, id)) << outside;
+  }
 }
 
 TEST(ProcessVersion, CodesBetweenVersionsBelongToTheOlder) {
