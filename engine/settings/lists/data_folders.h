@@ -42,9 +42,10 @@ std::optional<zv_directory> GetAppBundleFolder(EngineData kind);
 /// one.
 void AddStandardSearchFolders(zv_file_system_db_cache_base& list, EngineData kind, bool shared);
 
-/// The process's one `List`, made on first use, and again should the application move its folders.
+/// The process's one `List`, made on first use, and again should the application move its folders; `made`, when
+/// given, tells whether this call made it.
 template <class List>
-std::shared_ptr<List> SharedFolderList() {
+std::shared_ptr<List> SharedFolderList(bool* made = nullptr) {
   struct State {
     std::mutex mutex;
     zv_application_folders folders;
@@ -54,9 +55,12 @@ std::shared_ptr<List> SharedFolderList() {
 
   const zv_application_folders folders = ApplicationFolders();
   const std::lock_guard lock(state.mutex);
-  if (!state.list || folders.appData != state.folders.appData || folders.resources != state.folders.resources) {
+  const bool isNew =
+      !state.list || folders.appData != state.folders.appData || folders.resources != state.folders.resources;
+  if (isNew) {
     state.list = std::make_shared<List>();
     state.folders = folders;
   }
+  if (made) *made = isNew;
   return state.list;
 }

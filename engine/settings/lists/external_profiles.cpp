@@ -130,6 +130,11 @@ void AddCompressedProfileToNegative(std::span<const uint8_t> data, dng_negative&
 bool RefreshExternalProfiles(bool full) {
   const std::lock_guard lock(gMutex);
   bool changed = false;
-  ErrorCodeOf([&] { changed = SharedFolderList<zv_external_profile_list>()->Refresh(full); });
+  ErrorCodeOf([&] {
+    // A list made just now has read its folders already: all that it holds is new.
+    bool made = false;
+    const auto list = SharedFolderList<zv_external_profile_list>(&made);
+    changed = made || list->Refresh(full);
+  });
   return changed;
 }

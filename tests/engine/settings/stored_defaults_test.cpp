@@ -115,6 +115,9 @@ TEST_F(DataFolders, ProfilesComeFromFilesAndCompressedStreams) {
     for (uint32_t i = 1; i < negative->ProfileCount(); ++i) names += negative->ProfileByIndex(i).Name().Str() + ";";
     return names;
   };
+  // The first look makes the list, whose every profile is news; a second finds nothing changed.
+  EXPECT_TRUE(RefreshExternalProfiles(false));
+  EXPECT_FALSE(RefreshExternalProfiles(false));
   EXPECT_EQ(namesFor(test::RawNegativeWith({"First"})), "Own;Installed;Built in;");
   EXPECT_EQ(namesFor(test::FlatNegative()), "");
 
