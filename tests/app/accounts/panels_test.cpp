@@ -123,6 +123,11 @@ TEST_F(Panels, ACampaignIsShownOnComingBackWhenDueAndNotAgainOnceAccepted) {
   EXPECT_FALSE(Shows("Go further"));
   SetApplicationSettingsForKey("IAMCampaignLastShowDate", "");
   Restart();
+  // Offline, the due campaign waits: its page could not be opened.
+  fDesktop.online = false;
+  ComeBackFromAPicture();
+  EXPECT_FALSE(Shows("Go further"));
+  fDesktop.online = true;
   ComeBackFromAPicture();
   Find("Go further");
 }
