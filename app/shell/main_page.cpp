@@ -73,6 +73,7 @@ ConnectionTable MainPage::Connections() {
       Store(MainConnection::DownloadBanner, fDownloadBanner),
       Store(MainConnection::GalleryTile, fGalleryTile).On("Tapped", &MainPage::galleryImagePickerClick),
       Store(MainConnection::CameraTile, fCameraTile).On("Tapped", &MainPage::cameraButtonClick),
+      Wire<Button>(MainConnection::Settings).On("clicked", &MainPage::SettingsOptionsClicked),
       Wire<Button>(MainConnection::WebEditorBanner).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
       Wire<Button>(MainConnection::WebEditor).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
       Store(MainConnection::SettingsFlyout, fSettingsFlyout),
@@ -84,6 +85,10 @@ ConnectionTable MainPage::Connections() {
           .On("SignOutRequested", &MainPage::HandleSignOutButtonClicked),
       Store(MainConnection::SignInPrompt, fSignInPrompt),
   };
+}
+
+void MainPage::SettingsOptionsClicked() {
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from MainPage::SettingsOptionsClicked");
 }
 
 void MainPage::OnNavigatedTo(const NavigationEventArgs& navigation) {

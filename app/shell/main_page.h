@@ -46,6 +46,8 @@ class MainPage : public Kiravo::Page {
   void SelectPicture(const NewImageData& image);
   void OpenEditPage();
 
+  /// Shows the sign-in as it stands now in the menu that the settings button opens.
+  void SettingsOptionsClicked();
   void HandleAboutAppButtonClicked();
   void HandlePreferencesButtonClicked();
   void OnPreferencesBackRequested();

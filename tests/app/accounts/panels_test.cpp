@@ -241,6 +241,22 @@ TEST_F(Panels, TheSignInPanelEndsOnceAndTheMenuFollowsTheSignIn) {
   EXPECT_TRUE(fDesktop.secrets.isEmpty());
 }
 
+TEST_F(Panels, TheMenuShowsTheProfileThatARenewedTokenBrought) {
+  Configure("campaignAddress", "");
+  Start();
+  EXPECT_EQ(SignIn(), "Ada Lovelace");
+  // The token runs out; its renewal, which replays the request that met the refusal, brings the new name quietly.
+  fIdentity.profile["name"] = "Ada King";
+  fIdentity.validToken = "expired";
+  bool answered = false;
+  QObject::connect(&Connection(), &VxsConnection::JumpTokenReceived, [&] { answered = true; });
+  Connection().GetJumpToken("https://www.example.org/offer");
+  ASSERT_TRUE(WaitUntil([&] { return answered; }));
+  Click("Settings");
+  Find("Ada King");
+  EXPECT_FALSE(Shows("Ada Lovelace"));
+}
+
 TEST_F(Panels, AFailedSignInSaysSoAndLeavesAWindowThatWorks) {
   Configure("campaignAddress", "");
   VxsRequestSender::GetInstance().attemptTimeout = std::chrono::milliseconds(300);
