@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cmath>
 #include <random>
@@ -259,7 +259,14 @@ TEST(ToneRenderer, WritesItsPredictionIntoTheSettings) {
 
 TEST(ToneRenderer, PreparesTheBiasFromTheGrayRendition) {
   RendererFotokern renderer("fotokern");
-  EXPECT_RAISES(kErrorProgram, renderer.Reset()) << "nothing is open to start over from";
+  // Nothing is open to start over from, and the error says so.
+  try {
+    renderer.Reset();
+    ADD_FAILURE() << "A renderer with no picture is reset";
+  } catch (const dng_exception& error) {
+    EXPECT_EQ(error.ErrorCode(), kErrorProgram);
+    EXPECT_THAT(error.what(), testing::HasSubstr("no picture"));
+  }
   EXPECT_EQ(renderer.ExposureBiasFromMean(0), 804);
   EXPECT_EQ(renderer.ExposureBiasFromMean(1), -431);
   // Nothing opened, so nothing to prepare: no correction at all, rather than the unprepared bias.
