@@ -61,13 +61,21 @@ TEST_F(SettingsOfANegative, DigestCoversTheProfileThatIsFound) {
   EXPECT_NE(Digest(), standard);
 }
 
-TEST_F(SettingsOfANegative, ALookIsPlacedByTheUsersOrientationAndSkipsTheWhiteOfAStub) {
+TEST_F(SettingsOfANegative, ALookIsPlacedByTheUsersOrientationSkipsTheWhiteOfAStubAndRoundsTheWhiteItMoves) {
   AddProfile("Standard", /*stubbed=*/true);
   fParams.fView.fOrientation = dng_orientation::kRotate180;
   const zv_look_target picture = LookTargetFor(*fNegative, fParams);
   EXPECT_EQ(picture.fFrame.fOrientation, dng_orientation::kRotate180);
   EXPECT_EQ(picture.fFrame.fAspect, 1.5);
   EXPECT_FALSE(picture.fAsShotWhite);
+
+  // A look that warms by 15 at half its strength warms a picture by 7.5 rounded, not truncated.
+  fNegative->ClearProfiles();
+  AddProfile("Standard");
+  fParams.fLook = test::Look(0.5);
+  fParams.fLook.fAdjust.SetCustomTempTint({15, 0});
+  fParams.FlattenLook(LookTargetFor(*fNegative, fParams));
+  EXPECT_EQ(fParams.fAdjust.WhiteBalanceTempTint(), (zv_temp_tint{8, 0}));
 }
 
 }  // namespace
