@@ -1,11 +1,15 @@
 #include "settings/styles/built_in_looks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <thread>
 
 #include "api/core/look_list.h"
 #include "editor_fixture.h"
+#include "foundation/platform/folders.h"
 
 namespace {
 
@@ -68,6 +72,33 @@ TEST_F(BuiltInLooks, EachThumbnailShowsTheLookAtItsPlace) {
         std::ranges::max_element(looks, {}, [&](const test::BytePicture& look) { return test::PSNR(thumbnail, look); });
     EXPECT_TRUE(*closest == looks[index]) << BuiltInLookList()[index].fDisplayName;
   }
+}
+
+TEST_F(BuiltInLooks, WithoutTheFirstLooksFileItsPlaceShowsThePlainPictureOnce) {
+  // The installed resources, but for the first look's file.
+  namespace fs = std::filesystem;
+  const fs::path installed = ApplicationFolders().resources.Str();
+  const fs::path resources = folder / "resources";
+  fs::create_directory(resources);
+  for (const fs::directory_entry& entry : fs::directory_iterator(installed)) {
+    if (entry.path().filename() != "Settings") fs::create_symlink(entry.path(), resources / entry.path().filename());
+  }
+  fs::copy(installed / "Settings", resources / "Settings", fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(resources / "Settings" / BuiltInLookList()[0].fFileName));
+  SetApplicationFolders({.resources = resources.c_str()});
+  struct Restore {
+    ~Restore() { SetApplicationFolders({}); }
+  } restore;
+
+  engine(&Editor::InitializeLooks);
+  engine(&Editor::RenderPreviews, 16, 0, kBuiltInLookCount, LOOKS);
+  // Each place once as a placeholder and once as its look, and nothing after that.
+  const auto received = engine.Await([](const driver::Deliveries& received) {
+    return received.thumbnails.size() == kBuiltInLookCount && received.thumbnailCount >= 2 * kBuiltInLookCount;
+  });
+  EXPECT_EQ(received.thumbnailCount, 2 * kBuiltInLookCount);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(engine.Await([](const driver::Deliveries&) { return true; }).thumbnailCount, 0);
 }
 
 TEST_F(BuiltInLooks, EachPlaceHasItsNameAndTheLookOfItsFile) {
