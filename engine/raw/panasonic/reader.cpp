@@ -188,12 +188,15 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const zv_pan
   }
 }
 
-/// The newer bodies' codings, of which the reader decodes 3, 4 and 5; the others that the cameras write are refused
-/// by name, and a value that none writes, or none at all, is damage.
-void RequireReadRawFormat(uint32_t format) {
+/// The newer bodies' codings: a value that none writes, or none at all, is damage.
+void RequireWrittenRawFormat(uint32_t format) {
   constexpr uint32_t kLastWritten = 8;
   RequireFormat(format != 0, "The file gives no raw format");
   RequireFormat(format <= kLastWritten, "The file's raw format is not one that a camera writes");
+}
+
+/// Of the codings that the cameras write, the reader decodes 3, 4 and 5, and refuses the others by name.
+void RequireReadRawFormat(uint32_t format) {
   if (format < 3 || format > 5) {
     ThrowDngError(kErrorUnsupportedRawFormat, "Panasonic's raw format " + std::to_string(format) + " is not read");
   }
@@ -236,9 +239,11 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   if (lens.Corrects()) ApplyPanasonicLensWarp(lens, layout->fBorder, layout->fTrim, *negative);
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, panasonic)) return negative;
-  // The camera's preview stands in for raw data of any format, and the file is refused only where none does.
-  if (!body->fOlder) RequireReadRawFormat(panasonic.fRawFormat);
+  // The camera's preview stands in for raw data of any format, and a read of the metadata alone takes them from a
+  // file of any format that a camera writes: a coding that is not decoded is refused only where its pixels are wanted.
+  if (!body->fOlder) RequireWrittenRawFormat(panasonic.fRawFormat);
   if (!NeedsRawPixels(host, *negative)) return negative;
+  if (!body->fOlder) RequireReadRawFormat(panasonic.fRawFormat);
 
   const dng_point size = CheckedRawSize(panasonic.fSensorHeight, panasonic.fSensorWidth);
   auto image = MakeStage1Image(host, size);

@@ -292,7 +292,8 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
     dng_error_code code;
     const char* text;  ///< What the failure says, in part.
     const char* camera;
-    const char* path = "";  ///< The file's name, where the editor knows one.
+    const char* path = "";        ///< The file's name, where the editor knows one.
+    bool onlyWithPixels = false;  ///< A coding refused only where its pixels are wanted: a read without them opens.
   };
   std::vector<Case> cases = {
       // Damaged: their header or directories say that they are of a kind that the engine reads.
@@ -467,7 +468,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"an RW2 of Panasonic's raw format 7",
        MakeRW2(151, 130, EncodePanasonicPacked(SceneMosaic(151, 130, 4095), 12),
                {.fModel = "DC-GH5", .fRawFormat = 7, .fBorder = {2, 4, 122, 144}}),
-       kErrorUnsupportedRawFormat, "Panasonic's raw format 7 is not read", "Panasonic DC-GH5"},
+       kErrorUnsupportedRawFormat, "Panasonic's raw format 7 is not read", "Panasonic DC-GH5", "", true},
       {"an IIQ of Phase One's raw format 4",
        MakeIIQ(FlatMosaic(3712, 2792), {.fRawFormat = 4, .fBinned = true}), kErrorUnsupportedRawFormat,
        "Phase One's raw format 4 is not read", "Phase One IQ140"},
@@ -620,6 +621,10 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
     for (const bool pixels : {false, true}) {
       SCOPED_TRACE(c.name + (pixels ? ", with pixels" : ", without pixels"));
       const Outcome outcome = Read(*c.file, pixels, c.path);
+      if (!pixels && c.onlyWithPixels) {
+        EXPECT_EQ(outcome.code, kErrorNone) << outcome.text;
+        continue;
+      }
       EXPECT_EQ(outcome.code, c.code) << outcome.text;
       EXPECT_THAT(outcome.text, ::testing::HasSubstr(c.text));
       EXPECT_EQ(outcome.camera, c.camera);

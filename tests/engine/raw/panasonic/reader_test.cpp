@@ -114,8 +114,8 @@ TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
                 readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBits = 10, .fBorder = {2, 4, 122, 144}}));
 }
 
-/// A raw format that the reader does not decode is refused only where no preview stands in for the raw data: a host
-/// that takes the camera's JPEG in their place gets it.
+/// A raw format that the reader does not decode is refused only where its pixels are wanted: a host that takes the
+/// camera's JPEG in their place gets it, and one that reads the metadata alone gets them.
 TEST(ReadPanasonic, GivesTheCamerasPreviewOfARawFormatThatItDoesNotRead) {
   const test::BytePicture scene = test::MakeScene(70, 60);
   const test::Rw2Options options{.fModel = "DC-GH5",
@@ -137,7 +137,10 @@ TEST(ReadPanasonic, GivesTheCamerasPreviewOfARawFormatThatItDoesNotRead) {
   EXPECT_RAISES(kErrorUnsupportedRawFormat, readWith(raw));
   zv_host metadata;
   metadata.SetNeedsImage(false);
-  EXPECT_RAISES(kErrorUnsupportedRawFormat, readWith(metadata));
+  const auto described = readWith(metadata);
+  ASSERT_TRUE(described.fNegative);
+  EXPECT_FALSE(described.fNegative->Stage1Image());
+  EXPECT_EQ(described.fNegative->ModelName().Str(), "Panasonic DC-GH5");
 }
 
 TEST(ReadPanasonic, TakesTheCamerasWhiteBalanceAsLibRawDoes) {
