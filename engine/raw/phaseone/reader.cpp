@@ -261,14 +261,21 @@ void SetCorrectionsAndLevels(zv_negative& negative, dng_stream& stream, const zv
   negative.OpcodeList1().SetAlwaysApply();
 }
 
-/// The backs write formats 0 to 8, of which 1, 4, 6 and 7 are not read and are refused by name, with or without the
-/// pixels; a larger one is damage.
+[[noreturn]] void ThrowUnreadRawFormat(uint32_t format) {
+  ThrowDngError(kErrorUnsupportedRawFormat, "Phase One's raw format " + std::to_string(format) + " is not read");
+}
+
+/// The backs write formats 0 to 8, of which 1, 4 and 7 are not read and are refused by name, with or without the
+/// pixels; a larger one is damage. Format 6 is refused only where its pixels are wanted (RequireDecodedRawFormat).
 void RequireReadRawFormat(uint32_t format) {
   constexpr uint32_t kLastWritten = 8;
   RequireFormat(format <= kLastWritten, "The file's raw format is not one that a back writes");
-  if (format == 1 || format == 4 || format == 6 || format == 7) {
-    ThrowDngError(kErrorUnsupportedRawFormat, "Phase One's raw format " + std::to_string(format) + " is not read");
-  }
+  if (format == 1 || format == 4 || format == 7) ThrowUnreadRawFormat(format);
+}
+
+/// Format 6 is not decoded, but its file still gives its preview and its metadata.
+void RequireDecodedRawFormat(uint32_t format) {
+  if (format == 6) ThrowUnreadRawFormat(format);
 }
 
 }  // namespace
@@ -300,6 +307,7 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   if (!host.NeedsImage()) return negative;
   ReadPhaseOneColorCalibration(*negative, stream, p, code);
   if (host.ReadRawCache(*negative)) return negative;
+  RequireDecodedRawFormat(p.fRawFormat);
 
   auto image = DecodePhaseOne(host, stream, *negative, p, size, info.fBigEndian);
   SetCorrectionsAndLevels(*negative, stream, p, *model, image->Bounds(), info.fBigEndian);

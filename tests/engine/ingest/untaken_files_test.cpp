@@ -474,7 +474,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "Phase One's raw format 4 is not read", "Phase One IQ140"},
       {"an IIQ of Phase One's raw format 6",
        MakeIIQ(FlatMosaic(3712, 2792), {.fRawFormat = 6, .fBinned = true}), kErrorUnsupportedRawFormat,
-       "Phase One's raw format 6 is not read", "Phase One IQ140"},
+       "Phase One's raw format 6 is not read", "Phase One IQ140", "", true},
       {"an ARW of Sony's format 4",
        MakeARW(FlatMosaic(2816, 1872), {.fRawFileType = 0, .fFormat = 4, .fWithoutData = true}).fBytes,
        kErrorUnsupportedRawFormat, "Sony's raw files of format 4 are not read", "Sony ILCE-7S"},

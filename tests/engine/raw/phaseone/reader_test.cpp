@@ -114,6 +114,12 @@ TEST(ReadPhaseOne, RecognisesItsBacksBySize) {
   EXPECT_EQ(raised(Binned(4)), kErrorUnsupportedRawFormat);
   EXPECT_EQ(raised(Binned(6)), kErrorUnsupportedRawFormat);
   EXPECT_EQ(raised(Binned(9)), kErrorBadFormat);
+  // Format 6 is refused only where the pixels are wanted: a read of the metadata alone takes them.
+  zv_host metadata;
+  metadata.SetNeedsImage(false);
+  const auto described = test::ReadRaw(test::MakeIIQ(mosaic, Binned(6)), ReadPhaseOne, [](zv_info&) {}, &metadata);
+  ASSERT_TRUE(described.fNegative);
+  EXPECT_FALSE(described.fNegative->Stage1Image());
   options = Binned(0);
   options.fModel = "IQ999";
   EXPECT_EQ(raised(options), kErrorUnsupportedRawFormat);
