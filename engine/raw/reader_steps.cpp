@@ -40,6 +40,12 @@ uint64_t RowStride(dng_point size, const Packing& packing) {
 
 uint64_t PackedBytes(dng_point size, const Packing& packing) { return RowStride(size, packing) * uint32_t(size.v); }
 
+/// The bytes up to the last sample: the skip after the last row is passed over, and need not be in the file.
+uint64_t SampleBytes(dng_point size, const Packing& packing) {
+  const uint64_t bytes = PackedBytes(size, packing);
+  return bytes == 0 ? 0 : bytes - packing.fRowSkip;
+}
+
 void UnpackGroups(std::span<const uint8_t> row, const Packing& packing, std::span<uint16_t> samples) {
   const bool lowFirst = packing.fOrder == BitOrder::kLowFirst;
   size_t next = 0;
@@ -55,7 +61,7 @@ void UnpackGroups(std::span<const uint8_t> row, const Packing& packing, std::spa
 
 void Unpack(dng_host& host, std::span<const uint8_t> bytes, dng_image& image, uint32_t plane, const Packing& packing) {
   const dng_point size = image.Size();
-  if (bytes.size() < PackedBytes(size, packing)) ThrowDngError(kErrorEndOfFile, "Packed samples end too soon");
+  if (bytes.size() < SampleBytes(size, packing)) ThrowDngError(kErrorEndOfFile, "Packed samples end too soon");
   const uint32_t groups = GroupsPerRow(size, packing);
   const uint64_t stride = RowStride(size, packing);
   const dng_rect area = dng_rect::OfSize(size.v, groups * 2 * packing.fPairsPerGroup) + image.Bounds().TL();

@@ -18,7 +18,7 @@ struct zv_block;
 // their image needs, which the functions beside them give.
 
 /// Fills one plane of a 16-bit image with 12-bit samples packed two to three bytes, low bits first. `rowSkip` bytes
-/// follow each row.
+/// follow each row, and Packed12Bytes counts them, but those after the last row need not be there.
 void UnpackPacked12(dng_host& host, std::span<const uint8_t> bytes, dng_image& image, uint32_t plane, uint32_t rowSkip);
 uint64_t Packed12Bytes(dng_point size, uint32_t rowSkip);
 

@@ -92,12 +92,13 @@ TEST(PixelPitch, DependsOnTheModelAndTheWidth) {
   }
 }
 
-std::vector<uint16_t> Unpacked(dng_point size, const std::vector<uint8_t>& bytes, auto unpack) {
+/// `unused` of the bytes' last are not needed: they follow the last sample.
+std::vector<uint16_t> Unpacked(dng_point size, const std::vector<uint8_t>& bytes, auto unpack, size_t unused = 0) {
   zv_host host;
   const auto image = MakeImage(host, dng_rect(size), 1, PixelType::kUint16);
-  unpack(host, bytes, *image);
-  // Each needs every byte.
-  EXPECT_RAISES(kErrorEndOfFile, unpack(host, std::span(bytes).first(bytes.size() - 1), *image));
+  unpack(host, std::span(bytes).first(bytes.size() - unused), *image);
+  // Each needs every byte up to its last sample.
+  EXPECT_RAISES(kErrorEndOfFile, unpack(host, std::span(bytes).first(bytes.size() - unused - 1), *image));
 
   std::vector<uint16_t> samples(image->Bounds().PixelCount());
   dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
@@ -107,7 +108,8 @@ std::vector<uint16_t> Unpacked(dng_point size, const std::vector<uint8_t>& bytes
 
 TEST(ReaderSteps, UnpackTwelveBitsAtOddWidths) {
   const auto pairs = [](auto& host, auto bytes, auto& image) { UnpackPacked12(host, bytes, image, 0, 1); };
-  EXPECT_THAT(Unpacked({2, 1}, {0x23, 0x61, 0x45, 0, 0xBC, 0xFA, 0xDE, 0}, pairs), ElementsAre(0x123, 0xABC));
+  // The skip after the last row is passed over, as the data of a file may end with the last sample.
+  EXPECT_THAT(Unpacked({2, 1}, {0x23, 0x61, 0x45, 0, 0xBC, 0xFA, 0xDE, 0}, pairs, 1), ElementsAre(0x123, 0xABC));
   EXPECT_EQ(Packed12Bytes({2, 1}, 1), 8u);
 
   std::vector<uint8_t> groups(32);
