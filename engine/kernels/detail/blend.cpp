@@ -69,9 +69,11 @@ void BlendByCode16(PlaneView<const int16_t> base, PlaneView<const int16_t> codes
 
 void BlendByCode32(PlaneView<const float> base, PlaneView<const int16_t> codes, PlaneView<float> plane, AreaSize size) {
   ForEachPixel(size, [=](Index y, Index x) {
-    const float fraction = EighthsKept(codes(y, x)) * 0.125f;
-    const float blended = Lerp(base(y, x), plane(y, x), fraction);
-    plane(y, x) = fraction < 1 ? blended : plane(y, x);
+    const int16_t code = codes(y, x);
+    const float from = base(y, x), kept = plane(y, x);
+    const float fraction = EighthsKept(code) * 0.125f;
+    const float blended = code == 3 ? (kept + from) * 0.5f : (kept - from) * fraction + from;
+    plane(y, x) = code == 0 ? from : fraction < 1 ? blended : kept;
   });
 }
 

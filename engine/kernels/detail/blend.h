@@ -19,7 +19,8 @@ void BlendByControl32(PlaneView<const float> base, PlaneView<const float> contro
 /// Rolls local amounts off into -1..1, spread over the whole 16-bit range: the control of `BlendByControl16`.
 void EncodeRolloffMask16(PlaneView<const float> amounts, PlaneView<int16_t> control, AreaSize size);
 
-/// The codes 0 to 4 give the fractions 0, 1/8, 1/4, 1/2 and 7/8; any other keeps the plane.
+/// The codes 0 to 4 give the fractions 0, 1/8, 1/4, 1/2 and 7/8; any other keeps the plane. In floats, 0 gives the
+/// base whatever the plane holds, and 1/2 the mean of the two.
 void BlendByCode16(PlaneView<const int16_t> base, PlaneView<const int16_t> codes, PlaneView<int16_t> plane,
                    AreaSize size);
 void BlendByCode32(PlaneView<const float> base, PlaneView<const int16_t> codes, PlaneView<float> plane, AreaSize size);

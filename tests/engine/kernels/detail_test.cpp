@@ -1,9 +1,13 @@
+#include <cstring>
+#include <tuple>
+
 #include "engine/kernels/expect.h"
 #include "kernels/detail/blend.h"
 #include "kernels/detail/edges.h"
 #include "kernels/detail/local_contrast.h"
 #include "kernels/detail/sharpen.h"
 #include "kernels/detail/smooth.h"
+#include "kernels/kernel_setup.h"
 
 namespace test {
 namespace {
@@ -50,6 +54,35 @@ TEST(BlendKernels, BothFormsKeepTheSameFractions) {
   check([&](auto& p) { k.BlendByControl16(base, control, p, kPatch, 0.25f); },
         [&](auto& p) { k.BlendByControl32(floatBase, floatControl, p, kPatch, 0.25f); },
         [](int, int x) { return std::array{0.0, 0.25, 1.0}[x % 3]; });
+}
+
+// Code 0 gives the base even where the plane is not finite, and code 3 the rounded mean of the two, at either level.
+// The row is wide enough for the vector loop.
+TEST(BlendKernels, CodedFloatsTakeTheBaseAndTheMeanExactly) {
+  struct Case {
+    int16_t code;
+    float base, plane, blended;
+  };
+  const Case cases[] = {{0, 0.25f, INFINITY, 0.25f},
+                        {0, 0.25f, -INFINITY, 0.25f},
+                        {0, 0.25f, kNaN, 0.25f},
+                        {3, 0.1f, 0.7f, 0x1.99999ap-2f},
+                        {9, 0.1f, kNaN, kNaN}};
+  const AreaSize size{1, 40};
+  Samples<float> base(size), plane(size), expected(size);
+  Samples<int16_t> codes(size);
+  for (int x = 0; x < int(size.fCols); ++x) {
+    const Case& c = cases[x % std::size(cases)];
+    std::tie(codes(0, x), base(0, x), plane(0, x), expected(0, x)) = std::tuple(c.code, c.base, c.plane, c.blended);
+  }
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    Samples<float> blended = plane;
+    gBlendKernels.BlendByCode32(base, codes, blended, size);
+    EXPECT_EQ(0, std::memcmp(blended.All().data(), expected.All().data(), expected.All().size() * sizeof(float)))
+        << (useVector ? "with" : "without") << " the vector forms";
+  }
+  SetupKernelSuite(true);
 }
 
 TEST(SmoothKernels, LineFiltersMatchTheDirectSum) {
