@@ -27,7 +27,8 @@ void MapRowsTable16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSi
 namespace KERNEL_NAMESPACE {
 namespace {
 
-/// Calls `lookUp(run, count)` for each run of the image, with its samples taken into the table's space meanwhile.
+/// Calls `lookUp(run, count)` for each run of the image, with its samples taken into the table's space meanwhile. A
+/// sample that is not a number enters that space as 1.
 template <typename LookUp>
 void InTableSpace(PlaneSet<float, 3> image, AreaSize size, const TableSpace& space, LookUp lookUp) {
   if (!space.fToTable || !space.fFromTable) {
@@ -43,8 +44,8 @@ void InTableSpace(PlaneSet<float, 3> image, AreaSize size, const TableSpace& spa
       const PlaneSet<float, 3> run = image.At(y, left);
       ForEachColumn(count, [=](Index x) {
         const Rgb converted = Multiply(toTable, run.Load(0, x));
-        run.Store(0, x, EachChannel(converted, Clamp01<float>));
-        if (preserve) excess.Store(0, x, EachChannel(converted, [](float v) { return v - Clamp01(v); }));
+        run.Store(0, x, EachChannel(converted, Clamp01NanHigh));
+        if (preserve) excess.Store(0, x, EachChannel(converted, [](float v) { return v - Clamp01NanHigh(v); }));
       });
       lookUp(run, count);
       ForEachColumn(count, [=](Index x) {

@@ -299,6 +299,15 @@ TEST(TableKernels, CurvesCanPreserveWhatTheirSpaceClips) {
     gTableKernels.ToneTables32(image, kPatch, {&square, &square, &square}, {&widen, &narrow, preserve});
     EXPECT_TRUE(IsFlat(image, {0.125, preserve ? 0.75 : 0.5, 0.03125}, 1e-6));
   }
+  // A NaN spreads to every channel on the way into the table's space, where each becomes 1.
+  const dng_matrix_3by3 identity(1, 1, 1);
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    auto image = Flat<float, 3>({kNaN, 0.5f, 0.5f});
+    gTableKernels.ToneTables32(image, kPatch, {&square, &square, &square}, {&identity, &narrow, false});
+    EXPECT_TRUE(IsFlat(image, {0.5, 0.5, 0.5}, 1e-6)) << useVector;
+  }
+  SetupKernelSuite(true);
 }
 
 const CameraToRGB32Params<3> kCamera{{2, 1.5f}, 0.875f, 0.625f, [] {
