@@ -209,7 +209,7 @@ void PlaneFitRangeFilterMosaic32(PlaneView<const float> src, float* dst, uint32_
                                  bool firstIsGreen) {
   const auto filter = [=](Index first, auto place) {
     ForEverySecondColumn(count, first, [=](Index x) {
-      dst[x] = Clamp01(Smooth(src(0, x), WithoutSlope(LoadNeighbours(src.At(0, x), place)), params));
+      dst[x] = Clamp01NanHigh(Smooth(src(0, x), WithoutSlope(LoadNeighbours(src.At(0, x), place)), params));
     });
   };
   // Green samples form the block turned by 45 degrees, the others one of twice the size.

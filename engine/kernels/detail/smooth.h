@@ -53,7 +53,8 @@ void GuidedBiweightChroma32(PlaneSet<const float, 3> src, std::array<float*, 2> 
 /// Takes the local slope out of the neighbours first, so that gradients stay as they are.
 void PlaneFitRangeFilter32(PlaneView<const float> src, float* dst, uint32_t count, BiweightParams params);
 
-/// The same over the eight nearest samples of the same colour in a Bayer mosaic, clamped to 0..1. Needs a margin of 2.
+/// The same over the eight nearest samples of the same colour in a Bayer mosaic, clamped to 0..1 (a NaN to 1).
+/// Needs a margin of 2.
 void PlaneFitRangeFilterMosaic32(PlaneView<const float> src, float* dst, uint32_t count, BiweightParams params,
                                  bool firstIsGreen);
 

@@ -94,7 +94,7 @@ void MaskLowerToward32(PlaneView<const float> coverage, PlaneView<float> dst, Ar
 void SmoothRampFill32(PlaneView<float> mask, AreaSize size, const LinearRamp& ramp) {
   ForEachPixel(size, [=](Index y, Index x) {
     const double value = ramp.fStart + static_cast<double>(y) * ramp.fPerRow + static_cast<int32_t>(x) * ramp.fPerCol;
-    mask(y, x) = static_cast<float>(1 - Square(1 - Square(Clamp(value, ramp.fMin, ramp.fMax))));
+    mask(y, x) = static_cast<float>(1 - Square(1 - Square(ClampNanHigh(value, ramp.fMin, ramp.fMax))));
   });
 }
 

@@ -55,7 +55,8 @@ void MaskBlendToward32(PlaneView<const float> coverage, PlaneView<float> dst, Ar
 void MaskRaiseToward32(PlaneView<const float> coverage, PlaneView<float> dst, AreaSize size, MaskPaint paint);
 void MaskLowerToward32(PlaneView<const float> coverage, PlaneView<float> dst, AreaSize size, MaskPaint paint);
 
-/// Fills with 1 - (1 - v^2)^2 of the ramp's value v.
+/// Fills with 1 - (1 - v^2)^2 of the ramp's value v, limited to its bounds; a value that is not a number takes the
+/// upper.
 void SmoothRampFill32(PlaneView<float> mask, AreaSize size, const LinearRamp& ramp);
 
 }  // namespace portable

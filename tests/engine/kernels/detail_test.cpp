@@ -165,6 +165,13 @@ TEST(SmoothKernels, BiweightsLeaveOutNeighboursThatAreNotNumbers) {
   flatBesideThem("GuidedBiweightChroma32");
   k.GuidedBilateralRows32(src, dst, dst.Size(), {2, {-20, -30, -40}}, -0.3f);
   flatBesideThem("GuidedBilateralRows32");
+  // The mosaic's results are pinned to 0..1, and one that is not a number to 1.
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    k.PlaneFitRangeFilterMosaic32(src, &dst(0, 0), 37, {2, 1}, true);
+    EXPECT_EQ(dst(0, 10), 1.0f) << useVector;
+  }
+  SetupKernelSuite(true);
 
   // Where a neighbour that is not a number gives no weight the rule is to take it in, but an infinite one has none.
   for (uint32_t plane = 0; plane < 3; ++plane) src(0, 10, plane) = 0.5f;
