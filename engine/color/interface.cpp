@@ -144,6 +144,10 @@ HuxResult HuxApplyTransform(HuxGlobals& globals, const HuxTransformRef& transfor
     Checked(globals, transform);
     src.CheckAlignment();
     dst.CheckAlignment();
+    if (rows != 0 && cols != 0) {
+      src.CheckPixelsPresent();
+      dst.CheckPixelsPresent();
+    }
     const HuxOptions options = globals.OptionsWith(list);
     if (options.fRestartDither && options.fDither && !options.fMultiProcessing) globals.ResetDitherState();
     const HuxUse use(*transform);

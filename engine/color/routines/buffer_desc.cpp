@@ -21,6 +21,10 @@ void HuxBufferDesc::CheckAlignment() const {
   }
 }
 
+void HuxBufferDesc::CheckPixelsPresent() const {
+  HuxRequire(IsPlanar() || Pixels() || HuxBytesPerPixel(fLayout) == 0, HuxResult::kBadParameter);
+}
+
 HuxLayout HuxLayoutOfDescription(const HuxBufferDesc& buffer) {
   if (!buffer.IsPlanar()) return buffer.fLayout;
 

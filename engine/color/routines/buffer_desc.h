@@ -55,6 +55,8 @@ struct HuxBufferDesc {
 
   /// Raises "alig" when a plane does not start on a multiple of the sample size.
   void CheckAlignment() const;
+  /// Raises "parm" when packed pixels that take bytes have no memory.
+  void CheckPixelsPresent() const;
 };
 
 /// The packed layout that holds the buffer's pixels; raises "uPac" when there is none.

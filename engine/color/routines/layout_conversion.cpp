@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "color/core/result.h"
 #include "color/routines/samples.h"
 #include "foundation/core/scalar.h"
 
@@ -231,6 +232,7 @@ bool HuxConvertLayout(const void* src, void* dst, size_t count, HuxLayout srcLay
                       const HuxConvertContext& context) {
   const Job job = {static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count,
                    InfoOfLayout(srcLayout),          InfoOfLayout(dstLayout),    context};
+  HuxRequire((src || count * job.from.Bytes() == 0) && (dst || count * job.to.Bytes() == 0), HuxResult::kBadParameter);
   if (srcLayout == dstLayout) {
     if (src != dst && count * job.from.Bytes() > 0) std::memcpy(dst, src, count * job.from.Bytes());
     return true;

@@ -28,6 +28,7 @@ struct HuxStackBuffer {
 /// Repacks pixels, directly or by way of the base layouts; false when there is no route. The two buffers may be one
 /// when the pixel sizes agree. Samples are dithered on their way to 8 bits when there is noise, and rounded otherwise.
 /// The padding of an 8-bit destination becomes 0; a wider one is left as it was, but from three tight 16-bit samples.
-/// Raises "stkF" where the context's worker has too little stack left for a buffer.
+/// Raises "parm" for a missing buffer that would hold pixels, and "stkF" where the context's worker has too little
+/// stack left for a buffer.
 bool HuxConvertLayout(const void* src, void* dst, size_t count, HuxLayout srcLayout, HuxLayout dstLayout,
                       const HuxConvertContext& context);

@@ -52,6 +52,22 @@ TEST(Layouts, BytesSurviveEveryWiderLayout) {
   EXPECT_TRUE(HuxConvertLayout(nullptr, nullptr, 0, kRGB8, kRGB8, {}));
 }
 
+// A missing buffer is refused before any pixel is read or written: by a copy, a direct conversion or one in two steps.
+TEST(Layouts, RefuseAMissingBuffer) {
+  alignas(8) uint8_t bytes[64] = {};
+  for (const auto& [from, to] : {std::pair(kRGB8, kRGB8), {kRGB16, kRGB8}, {kRGBFull16, kRGB8}, {kRGB8Tight, kRGB16}}) {
+    for (const bool srcMissing : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::hex << uint32_t(from) << " to " << uint32_t(to) << srcMissing);
+      try {
+        HuxConvertLayout(srcMissing ? nullptr : bytes, srcMissing ? bytes : nullptr, 2, from, to, {});
+        ADD_FAILURE() << "converted";
+      } catch (const HuxException& e) {
+        EXPECT_EQ(e.Result(), HuxResult::kBadParameter);
+      }
+    }
+  }
+}
+
 TEST(Layouts, DitherKeepsTheMeanAndTheExtremes) {
   for (const auto& [level, mean] :
        {std::pair<uint16_t, double>(64, 0), {10000, 10000 * 255.0 / 32768}, {32704, 255}, {40000, 255}}) {
@@ -340,6 +356,11 @@ TEST_F(Apply, ReportsBuffersThatItCannotReach) {
   EXPECT_EQ(resultOf(HuxBufferDesc::Packed(HuxLayout{1}, bytes)), HuxResult::kUnsupportedLayout);
   EXPECT_EQ(resultOf({kPlanar, HuxSpace::kRGB, 2, 2}), HuxResult::kUnsupportedLayout);
   EXPECT_EQ(resultOf({kPlanar, HuxSpace::kGray, 1, 2, 0, {{{bytes + 1}}}}), HuxResult::kMisaligned);
+  for (const HuxLayout layout : {kRGB8, kRGB16, kRGBFull16}) {
+    EXPECT_EQ(HuxApplyTransform(fEngine, fTransform, HuxBufferDesc::Packed(layout, nullptr),
+                                HuxBufferDesc::Packed(kRGB16, bytes), 1, 1),
+              HuxResult::kBadParameter);
+  }
   EXPECT_EQ(HuxConcatTransforms(fEngine, fTransform, Make(dng_space_Gray_Linear::Get(), dng_space_sRGB::Get())).fResult,
             HuxResult::kBadConcatenation);
 }
