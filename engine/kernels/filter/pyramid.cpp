@@ -48,7 +48,8 @@ void Expand(PlaneView<const T> coarse, PlaneView<T> fine, AreaSize size) {
   });
 }
 
-int16_t Half(int32_t difference) { return static_cast<int16_t>(RoundShift(difference, 1)); }
+/// The widest difference, white less black, rounds up to one past the largest sample.
+int16_t Half(int32_t difference) { return SaturateSigned(RoundShift(difference, 1)); }
 float Half(float difference) { return difference * 0.5f; }
 
 template <typename T>

@@ -7,6 +7,7 @@
 #include "kernels/filter/pyramid.h"
 #include "kernels/filter/rank.h"
 #include "kernels/filter/wavelet.h"
+#include "kernels/kernel_setup.h"
 
 namespace test {
 namespace {
@@ -224,6 +225,17 @@ TEST(PyramidKernels, MatchTheFilter) {
   const auto& k = gPyramidKernels;
   CheckPyramid<int16_t>(k.PyramidReduceColumns16, k.PyramidExpand16, k.PyramidDetail16, 8);
   CheckPyramid<float>(k.PyramidReduceColumns32, k.PyramidExpand32, k.PyramidDetail32, 2e-4);
+}
+
+// Half of white less black rounds up to 32768, which the samples cannot hold.
+TEST(PyramidKernels, DetailOfWhiteOverBlackIsTheLargestSample) {
+  Samples<int16_t> fine({4, 40}, 1, 32767), coarse({2, 20}, 1, -32768), detail(fine.Size());
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    gPyramidKernels.PyramidDetail16(fine, coarse, detail, fine.Size());
+    EXPECT_TRUE(IsFlat(detail, {32767})) << useVector;
+  }
+  SetupKernelSuite(true);
 }
 
 TEST(PyramidKernels, ReconstructionRestoresTheFineLevel) {
