@@ -44,7 +44,7 @@ dng_point PreviewSize(const zv_negative& negative, dng_point source, uint32_t lo
 void Convert(dng_host& host, std::unique_ptr<dng_image>& image, dng_point size, PixelType pixelType) {
   if (image->Size() == size && image->GetPixelType() == pixelType) return;
   auto converted = host.Make_dng_image(dng_rect(size), image->Planes(), pixelType);
-  ResampleImage(host, *image, *converted, BoxReduction::kAllowed);
+  ResampleImage(host, *image, *converted);
   image = std::move(converted);
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/host/engine_host.h"
 #include "negative/writer/preview.h"
+#include "render/resample/resize.h"
 #include "support/images.h"
 #include "support/test_negative.h"
 
@@ -32,6 +33,32 @@ TEST(RawPreviews, ShrinkStepByStepWithTheirTransparency) {
   const auto landscape = MakeTestNegative({150, 200}, grey, {.fPixelType = PixelType::kFloat});
   landscape->SetTransparencyMask(ImageOf({0, 0, 150, 200}, 1, PixelType::kUint16, Flat({0.5})));
   EXPECT_EQ(sizesOf(*landscape, {128}), (Sizes{{96, 128}, {96, 128}}));
+}
+
+// A smaller preview is resampled from the one before as the host resamples, with the filter alone: a box mean first
+// would soften it.
+TEST(RawPreviews, ResampleWithTheFilterAlone) {
+  zv_host host;
+  const auto noise = [](int32_t row, int32_t col) {
+    return std::array{float(Noise(row, col, 0)), float(Noise(row, col, 1)), float(Noise(row, col, 2))};
+  };
+  const auto negative = MakeTestNegative({400, 800}, noise, {.fPixelType = PixelType::kFloat});
+  dng_preview_list previews;
+  BuildRawPreviews(host, *negative, previews, std::vector<uint32_t>{512, 128});
+  ASSERT_EQ(previews.Count(), 2u);
+  const dng_image& first = *previews.Preview(0).fImage;
+  const dng_image& second = *previews.Preview(1).fImage;
+  ASSERT_EQ(first.Size(), dng_point(256, 512));
+  ASSERT_EQ(second.Size(), dng_point(64, 128));
+  auto between = host.Make_dng_image(first.Bounds(), 3, PixelType::kFloat);
+  auto expected = host.Make_dng_image(second.Bounds(), 3, PixelType::kFloat);
+  ResampleImage(host, *negative->LevelImage(0), *between);
+  ResampleImage(host, *between, *expected);
+  // Float previews are stored with white at 32768.
+  const Pixels resampled(*expected);
+  EXPECT_LT(MaxDifference(Pixels(second),
+                          [&](int32_t row, int32_t col, uint32_t plane) { return 32768 * resampled(row, col, plane); }),
+            1e-2);
 }
 
 }  // namespace
