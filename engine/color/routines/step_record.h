@@ -67,7 +67,7 @@ struct HuxGridBlock {
   static constexpr uint32_t kSpareSamples = 16;
 
   HuxGridShape fShape;
-  /// Otherwise an input beyond 0..1 continues the outermost cell of its axis.
+  /// Into 0..1, a NaN to 0. Otherwise an input beyond 0..1 continues the outermost cell of its axis.
   bool fClampInputs;
   /// With 65535 for 1. One of the two is null.
   const uint16_t* fTable16;

@@ -23,7 +23,7 @@ ICCStepMDTable::ICCStepMDTable(const HuxGridShape& shape, std::vector<uint16_t> 
 }
 
 ICCStepMDTable::ICCStepMDTable(const HuxGridShape& shape, std::vector<float> samples)
-    : fShape(shape), fIsFloat(true), fClampInputs(false), fTableFloat(std::move(samples)) {
+    : fShape(shape), fIsFloat(true), fClampInputs(true), fTableFloat(std::move(samples)) {
   AddSpareSamples(fTableFloat.size());
 }
 

@@ -8,7 +8,8 @@ uint32_t GridSampleCount(const HuxGridShape& shape);
 /// A multidimensional table, of 16-bit samples or of floats.
 class ICCStepMDTable final : public ICCEngineStep {
  public:
-  /// Both raise "bPro" unless there are `GridSampleCount` samples. A table of floats takes its inputs unclamped.
+  /// Both raise "bPro" unless there are `GridSampleCount` samples. A table of floats clamps its inputs to 0..1, and
+  /// takes one that is not a number as 0: its samples say nothing of colours beyond its grid.
   ICCStepMDTable(const HuxGridShape& shape, std::vector<uint16_t> samples, bool clampInputs);
   ICCStepMDTable(const HuxGridShape& shape, std::vector<float> samples);
 

@@ -173,7 +173,9 @@ TEST(Grids, ReproduceALinearFunctionWithEitherSetOfRoutines) {
   }
 }
 
-TEST(Grids, OfFloatsContinueTheirEdgeCellsBeyondZeroAndOne) {
+// A table of floats takes its inputs into 0..1, and one that is not a number as 0, where an unclamped table of 16-bit
+// samples continues its edge cells.
+TEST(Grids, OfFloatsClampTheirInputsWhereOthersMayContinueTheirEdgeCells) {
   // Each output is its input, on a grid that tetrahedra would not take.
   const HuxGridShape shape = {HuxSpace::kNone, 3, 3, {3, 4, 2}};
   std::vector<float> reals;
@@ -185,14 +187,18 @@ TEST(Grids, OfFloatsContinueTheirEdgeCellsBeyondZeroAndOne) {
       words.push_back(RoundTo<uint16_t>(reals.back() * 65535));
     }
   }
-  const std::array<float, 4> beyond = {1.25f, -0.25f, 0.5f}, farther = {-0.5f, 2, 1.1f};
-  for (const auto& pixel : {beyond, farther}) {
-    const auto clamped = [&](size_t k) { return Clamp01(pixel[k]); };
+  const std::array<float, 4> beyond = {1.25f, -0.25f, 0.5f}, farther = {-0.5f, 2, 1.1f}, undefined = {NAN, 0.5f, 0.25f};
+  for (const auto& pixel : {beyond, farther, undefined}) {
     const auto floats = RunOn(ICCStepMDTable(shape, reals), pixel);
+    const auto continued = RunOn(ICCStepMDTable(shape, words, false), pixel);
     const auto pinned = RunOn(ICCStepMDTable(shape, words, true), pixel);
     for (size_t k = 0; k < 3; ++k) {
-      EXPECT_NEAR(floats[k], pixel[k], 1e-6) << k;
-      EXPECT_NEAR(pinned[k], clamped(k), 1e-6) << k;
+      const float clamped = std::isnan(pixel[k]) ? 0 : Clamp01(pixel[k]);
+      EXPECT_NEAR(floats[k], clamped, 1e-6) << k;
+      EXPECT_NEAR(pinned[k], clamped, 1e-6) << k;
+      if (!std::isnan(pixel[0])) {
+        EXPECT_NEAR(continued[k], pixel[k], 2e-5) << k;
+      }
     }
   }
 }
