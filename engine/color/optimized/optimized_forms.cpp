@@ -26,14 +26,20 @@ bool ExceedsLabRange(HuxTransform& transform) {
   constexpr uint16_t kNo = kHuxOne16;
   const HuxColors16 solids = {{0, kNo, kNo, kNo}, {kNo, 0, kNo, kNo}, {kNo, kNo, 0, kNo},
                               {0, 0, kNo, kNo},   {0, kNo, 0, kNo},   {kNo, 0, 0, kNo}};
-  return std::ranges::any_of(SampleTransform(transform, solids), [](const HuxColor16& xyz) {
-    const auto lightness = [&](size_t c) { return LightnessFromRelative(static_cast<double>(xyz[c]) / kHuxOne16); };
-    const double a = (lightness(0) - lightness(1)) * 500 / 116, b = (lightness(1) - lightness(2)) * 200 / 116;
-    return lightness(1) > 100 || std::abs(a) > 128 || std::abs(b) > 128;
-  });
+  return std::ranges::any_of(SampleTransform(transform, solids), HuxXYZExceedsLabRange);
 }
 
 }  // namespace
+
+bool HuxXYZExceedsLabRange(const HuxColor16& xyz) {
+  // The white of the connection space, to which Lab is relative.
+  constexpr std::array kWhite = {0.9642, 1.0, 0.8249};
+  const auto lightness = [&](size_t c) {
+    return LightnessFromRelative(static_cast<double>(xyz[c]) / kHuxOne16 / kWhite[c]);
+  };
+  const double l = lightness(1), a = (lightness(0) - l) * 500 / 116, b = (l - lightness(2)) * 200 / 116;
+  return l < 0 || l > 100 || std::abs(a) > 128 || std::abs(b) > 128;
+}
 
 bool HasOptimizedForm(HuxTransform& transform) {
   if (HasGrayForm(transform)) return true;

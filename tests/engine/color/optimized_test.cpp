@@ -207,6 +207,16 @@ TEST_F(Optimized, GamutChecksTellPrintableColoursFromOthers) {
   }
 }
 
+// Lab is relative to the white of the connection space: these reds and blues pass the grid's a* or b* only once X or Z
+// is divided by the white's.
+TEST(LabRange, IsThatOfLabRelativeToTheWhite) {
+  const std::pair<HuxColor16, bool> cases[] = {{{31595, 32768, 27030, 0}, false},
+                                               {{19169, 6554, 5406, 0}, true},
+                                               {{6319, 6554, 52429, 0}, true},
+                                               {{33174, 34406, 28382, 0}, true}};
+  for (const auto& [xyz, exceeds] : cases) EXPECT_EQ(HuxXYZExceedsLabRange(xyz), exceeds) << xyz[0] << " " << xyz[2];
+}
+
 TEST(SpacingCurve, SmoothingBoundsTheSlopeAndTheInverseUndoesIt) {
   HuxSpacingCurve step{};
   std::fill(step.begin() + 40, step.end(), kHuxOne16);
