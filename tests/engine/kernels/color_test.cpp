@@ -283,6 +283,19 @@ TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
         },
         1e-6));
   }
+  // A colour in the last cell is read from it: in a table of squares 0.9 gives 0.8333, where the cell before would
+  // continue to 0.6778.
+  std::vector<uint16_t> squares;
+  for (int i = 0; i < 64; ++i) {
+    for (const int entry : {i / 16, i / 4 % 4, i % 4, 0})
+      squares.push_back(static_cast<uint16_t>(entry * entry * 65535 / 9));
+  }
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    auto image = Flat<float, 3>({0.9f, 0.9f, 0.9f});
+    gTableKernels.RGBTable3D32(image, kPatch, {4, squares.data()});
+    EXPECT_TRUE(IsFlat(image, {0.8333, 0.8333, 0.8333}, 1e-4)) << useVector;
+  }
   SetupKernelSuite(true);
 
   const auto square = TableOf([](double x) { return x * x; }), root = TableOf([](double x) { return std::sqrt(x); });
