@@ -72,4 +72,11 @@ TEST(WideBlur, StaysWithin45DecibelsOfTheTrimmedGaussianAtEveryWidth) {
   EXPECT_RAISES(kErrorProgram, zv_wide_blur(NAN));
 }
 
+// A width of 64 still blurs cells of 16 pixels, whose kernel of 11 taps a side needs 13 cells of margin; past it the
+// exact kernel works on the pixels and needs its own taps and 2 more.
+TEST(WideBlur, ReachesAsFarAsItsCellsOrItsTaps) {
+  const std::pair<double, int32_t> reaches[] = {{64, 208}, {65, 156}};
+  for (const auto& [width, reach] : reaches) EXPECT_EQ(zv_wide_blur(width).Reach(), reach) << width;
+}
+
 }  // namespace
