@@ -224,6 +224,23 @@ TEST(XTransDemosaic, TellsDirectionsApartByTheNoiseOfTheNoisiestPlane) {
   EXPECT_FALSE(interpolated(1e-4, 1e-6) == quiet);
 }
 
+/// A ramp down the rows leads the horizontal direction over the vertical by 10.5 times its step, at every pixel: the
+/// direction is taken only where that lead passes 13 times the noise at zero signal.
+TEST(XTransDemosaic, TakesADirectionThatLeadsByThirteenTimesTheNoise) {
+  constexpr double kStep = 0.005, kLead = 10.5 * kStep;
+  const auto interpolated = [](double noises) {
+    Sensor sensor(kBounds, [](int32_t row, int32_t, uint32_t) { return 0.1 + kStep * row; }, XTrans({0, 0}), {6, 6});
+    sensor.negative->SetSource(SourceKind::kCameraRaw);
+    sensor.negative->SetColorimetricReference(kSceneReferred);
+    const double offset = std::pow(kLead / noises, 2);
+    sensor.negative->SetNoiseProfile(dng_noise_profile({{1e-5, offset}, {1e-5, offset}, {1e-5, offset}}));
+    return sensor.Interpolated();
+  };
+  const Pixels flat = interpolated(0.01);
+  EXPECT_TRUE(interpolated(12.5) == flat);
+  EXPECT_FALSE(interpolated(13.5) == flat);
+}
+
 TEST(XTransDemosaic, BalancesByTheNeutral) {
   EXPECT_EQ(ComputeXTransGains(dng_vector_3(0.5, 1, 0.8)), dng_vector_3(2, 1, 1.25));
   EXPECT_EQ(ComputeXTransGains(dng_vector_3(0.5, 0, 0.8)), dng_vector_3(1, 1, 1));
