@@ -61,6 +61,32 @@ TEST(Defringe, ShowsWhatASliderSelects) {
   EXPECT_GT(fringes(20, kGreen, 0), 0.99);
 }
 
+// A range's display blacks out the lines of its own colour and keeps the others; with both colours' ranges shown, it is
+// purple's. The amount's display shows the fringes on white in the colour that is left of them.
+TEST(Defringe, ShowsEachColoursOwnSelectionAndPurplesFirst) {
+  using enum Setting;
+  const auto negative = MakeLines();
+  const auto brightest = [](const Pixels& pixels, int32_t col) {
+    return std::max({pixels(20, col, 0), pixels(20, col, 1), pixels(20, col, 2)});
+  };
+  const std::tuple<std::vector<Setting>, int32_t, int32_t> ranges[] = {
+      {{kDefringeGreenHueLo}, kGreen, kPurple},
+      {{kDefringeGreenHueHi}, kGreen, kPurple},
+      {{kDefringePurpleHueHi, kDefringeGreenHueLo}, kPurple, kGreen}};
+  for (const auto& [shown, dark, kept] : ranges) {
+    zv_params params = SettingsFor(*negative);
+    for (const Setting id : shown) params.fView.fVisualized[id] = true;
+    const Pixels rest = Render(*negative, params);
+    EXPECT_LT(brightest(rest, dark), 0.1) << shown.size();
+    EXPECT_GT(brightest(rest, kept), 0.5) << shown.size();
+  }
+
+  const double before = Colourfulness(Render(*negative, SettingsFor(*negative)), kPurple);
+  zv_params removing = SettingsFor(*negative, {{kDefringePurpleAmount, 8}});
+  removing.fView.fVisualized[kDefringePurpleAmount] = true;
+  EXPECT_LT(Colourfulness(Render(*negative, removing), kPurple), 0.1 * before);
+}
+
 TEST(Defringe, ShowsTheHuesOfARangeInThePicturesOwnColoursWhateverItRemoves) {
   const auto negative = MakeLines();
   for (const Setting hue : {Setting::kDefringePurpleHueHi, Setting::kDefringeGreenHueLo}) {
