@@ -251,6 +251,8 @@ TEST(Colorants, TakeAChainApartOnlyIntoTheirStages) {
     EXPECT_EQ(resultOf(stages), HuxResult::kOK) << stages;
   for (const std::string_view stages : {"cmcmcmm", "mgcmg", "gn", "mcmg", "mcmn", "cc", "mcmcmcc"})
     EXPECT_EQ(resultOf(stages), HuxResult::kGeneral) << stages;
+  // Lab has three channels, but no primaries.
+  EXPECT_EQ(HuxGetProfileColorants(engine, BuiltinProfile(engine, HuxBuiltin::kLab)).fResult, HuxResult::kBadProfile);
 }
 
 TEST(Recognition, FindsTheSpaceThatConvertsAlike) {
