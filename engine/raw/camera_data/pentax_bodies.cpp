@@ -225,9 +225,9 @@ const zv_pentax_body kBodies[] = {
      .fWhite = PentaxWhite::kRecordedOr16383,
      .fUncompressedIn16Bits = true},
     Member(kIstDLFamily, kSamsungGX1S, "GX-1S",
-           {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fStandIn = kPhaseOneIQ3100MPTrichromatic}, "Samsung"),
+           {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fStandIn = kPentaxIstDS}, "Samsung"),
     Member(kIstDLFamily, kSamsungGX1L, "GX-1L",
-           {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fStandIn = kPhaseOneIQ3100MPTrichromatic}, "Samsung"),
+           {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fStandIn = kPentaxIstDS}, "Samsung"),
 };
 
 }  // namespace

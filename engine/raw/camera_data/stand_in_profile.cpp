@@ -56,6 +56,11 @@ void SetStandInProfile(std::string_view model, uint32_t cameraCode, uint32_t pla
   dng_camera_profile unused;
   ApplyColourRow(*row, standIn, unused);
   EnsureForwardMatrices(standIn);
+  // The body's own row may say for which lights its matrices stand, as its last step; that holds over the stand-in's.
+  if (body->fColour) {
+    if (const uint32_t light = body->fColour->fMain.fLight1; light != 0) standIn.SetCalibrationIlluminant1(light);
+    if (const uint32_t light = body->fColour->fMain.fLight2; light != 0) standIn.SetCalibrationIlluminant2(light);
+  }
   standIn.SetName(kFallbackProfileName);
   standIn.SetProfileCalibrationSignature(main.ProfileCalibrationSignature().Str());
   standIn.SetCopyright(main.Copyright().Str());

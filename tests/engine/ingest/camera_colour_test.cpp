@@ -299,7 +299,8 @@ TEST(StandInProfiles, ComeFromTheBodyThatTheRowNames) {
     const char* model;
     uint32_t code;
     uint32_t planes;
-    const char* source;  ///< Or null where there is none.
+    const char* source;   ///< Or null where there is none.
+    uint32_t light2 = 0;  ///< The second light that the body's own row sets, or 0 for the source's.
   } cases[] = {
       {"Canon EOS 20D", camera::kCanonEOS20D, 3, "Canon EOS 40D"},      // A row of the colour tables without matrices.
       {"canon eos 20d", kNoCameraCode, 3, "Canon EOS 40D"},             // Known by its name alone.
@@ -308,6 +309,11 @@ TEST(StandInProfiles, ComeFromTheBodyThatTheRowNames) {
       // Its stand-in has four planes, as its own pictures do.
       {"Canon PowerShot A5", camera::kCanonPowerShotA5, 3, nullptr},
       {"Epson R-D1", camera::kEpsonRD1, 3, "Contax N Digital"},  // Of another make, where its own has none measured.
+      // Of a mosaic body like theirs: the Pentax twin, or their make's other bodies' stand-in, never the trichromatic
+      // back's filters.
+      {"Samsung GX-1S", camera::kSamsungGX1S, 3, "Pentax *istDS"},
+      {"Samsung NX10", camera::kSamsungNX10, 3, "Sony DSC-V3"},
+      {"Leaf Aptus-II 12", camera::kLeafAptusII12, 3, "Leaf Credo 50", kLightD55},  // Its row's second light holds.
       {"Some camera", kNoCameraCode, 3, nullptr},
   };
   for (const auto& c : cases) {
@@ -322,6 +328,8 @@ TEST(StandInProfiles, ComeFromTheBodyThatTheRowNames) {
     EXPECT_EQ(standIn.ColorMatrix1(), source.ColorMatrix1()) << c.model;
     EXPECT_EQ(standIn.ColorMatrix2(), source.ColorMatrix2()) << c.model;
     EXPECT_EQ(standIn.ForwardMatrix1(), source.ForwardMatrix1()) << c.model;
+    EXPECT_EQ(standIn.CalibrationIlluminant1(), source.CalibrationIlluminant1()) << c.model;
+    EXPECT_EQ(standIn.CalibrationIlluminant2(), c.light2 != 0 ? c.light2 : source.CalibrationIlluminant2()) << c.model;
     EXPECT_EQ(standIn.Copyright(), ProfilesOf(c.model).fSecond.Copyright()) << c.model;
   }
 }
@@ -385,6 +393,8 @@ TEST(StandInProfiles, EveryBodyOfTheTablesHasAProfile) {
       continue;
     }
     ASSERT_NE(body->fStandIn, kNoCameraCode) << model;
+    // Its filters are like no other sensor's, and its colour matrices carry only a white balance.
+    EXPECT_NE(body->fStandIn, camera::kPhaseOneIQ3100MPTrichromatic) << model;
     const CameraColour* standIn = FindCameraColour(UniqueCameraModelName(body->fStandIn), body->fStandIn);
     ASSERT_TRUE(standIn && standIn->IsMeasured()) << model << " borrows from " << body->fStandIn;
     EXPECT_EQ(standIn->Planes(), planes) << model << " borrows from " << UniqueCameraModelName(body->fStandIn);
