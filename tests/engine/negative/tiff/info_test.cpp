@@ -126,6 +126,8 @@ TEST(DngValidity, EachFaultIsNoticed) {
       {false, {{kTagTileWidth, kTypeShort, {8}}}},
       {false, {{kTagCFAPattern, kTypeByte, {0, 1, 1, 1}}}},
       {false, {{kTagCFAPattern, kTypeByte, {0, 1, 2}}}},
+      // A third plane of the second's colour would have no cells of its own.
+      {false, {{kTagCFAPlaneColor, kTypeByte, {0, 1, 1}}, {kTagCFAPattern, kTypeByte, {0, 1, 1, 1}}}},
       {false, {{kTagCFALayout, kTypeShort, {10}}}},
       {true, {{kTagActiveArea, kTypeShort, {2, 2, 6, 8}}}},
       {false, {{kTagActiveArea, kTypeShort, {2, 2, 6, 9}}}},
