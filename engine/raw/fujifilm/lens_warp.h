@@ -31,5 +31,6 @@ class zv_fuji_warp_maker final : public zv_vendor_warp_maker {
 };
 
 /// Appends a radial vignette opcode to the negative's second list where the file's vignetting samples differ from
-/// 100 %. Never raises: samples that cannot be fitted add nothing.
+/// 100 %. Samples that cannot be fitted add nothing; only exhausted memory raises, and fails the read as it would
+/// anywhere else.
 void BuildFujiVignetteOpcode(const zv_info& info, uint32_t cameraCode, const dng_rect& area, dng_negative& negative);
