@@ -194,6 +194,47 @@ TEST(PixelShiftDNG, RunsItsOpcodeListsOneAndTwoOnEachFrameAndThreeOnTheMergedPic
   }
 }
 
+/// The frames are linearised by the main image's levels as they are read: the merged picture is linear, and keeps
+/// none of the levels to be applied again, nor the main image's masked areas. Every frame is flat.
+TEST(PixelShiftDNG, LinearisesEachFrameOnceByTheMainImagesLevels) {
+  static constexpr uint16_t kFlat = 8000;
+  struct Case {
+    std::string fName;
+    std::function<void(TiffDirectory&)> fEdit;
+    int32_t fLevel;  ///< Of the merged picture, (8000 - black) / (16383 - black) of 65535 as the levels give it.
+  };
+  std::vector<double> halves(16384);
+  for (size_t i = 0; i < halves.size(); ++i) halves[i] = double(i / 2);
+  const Case cases[] = {
+      {"without levels of its own", [](TiffDirectory&) {}, 31467},
+      {"a table that halves", [&](TiffDirectory& d) { d.Set(kTagLinearizationTable, kTypeShort, halves); }, 15211},
+      {"blacks 500 higher in every column",
+       [](TiffDirectory& d) { d.Set(kTagBlackLevelDeltaH, kTypeSRational, std::vector<double>(kWidth, 500)); }, 30377},
+      {"blacks 500 higher in every row",
+       [](TiffDirectory& d) { d.Set(kTagBlackLevelDeltaV, kTypeSRational, std::vector<double>(kHeight, 500)); }, 30377},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    const Bytes file = PixelShiftDNG({.fEdit = [&](uint32_t, TiffDirectory& directory) { c.fEdit(directory); },
+                                      .fSample = [](uint32_t, uint32_t, uint32_t) { return kFlat; }});
+    zv_host host;
+    dng_stream stream(file);
+    const Pixels merged(*ReadNegative(host, stream)->FullImage());
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      EXPECT_NEAR(merged.Level16(0, 0, plane), c.fLevel, 1) << plane;
+      EXPECT_NEAR(merged.Level16(kHeight - 1, kWidth - 1, plane), c.fLevel, 1) << plane;
+    }
+  }
+
+  // A masked area above the active area: the merged picture is the active area alone, where nothing is masked.
+  const RawRead read = ReadDNGFile(PixelShiftDNG({.fEdit = [](uint32_t, TiffDirectory& directory) {
+    directory.Set(kTagActiveArea, kTypeLong, {1, 0, kHeight, kWidth})
+        .Set(kTagMaskedAreas, kTypeLong, {0, 0, 1, kWidth});
+  }}));
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fNegative->GetLinearizationInfo()->fMaskedAreas.empty());
+}
+
 TEST(PixelShiftDNG, ReadsItsTransparencyMask) {
   const RawRead read = ReadDNGFile(PixelShiftDNG({.fMask = true}));
   ASSERT_TRUE(read.fNegative);
