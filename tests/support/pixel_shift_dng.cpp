@@ -93,15 +93,17 @@ Bytes PixelShiftDNG(const PixelShiftLayout& layout) {
     const uint32_t reducedWidth = width / 2;
     const uint32_t reducedHeight = height / 2;
     const Bytes samples(size_t{2} * 3 * reducedWidth * reducedHeight, 0x20);
-    beneath.push_back(builder.Add(TiffDirectory()
-                                      .Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
-                                      .Set(kTagImageWidth, kTypeLong, {1.0 * reducedWidth})
-                                      .Set(kTagImageLength, kTypeLong, {1.0 * reducedHeight})
-                                      .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16})
-                                      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw})
-                                      .Set(kTagSamplesPerPixel, kTypeShort, {3})
-                                      .Set(kTagStripOffsets, kTypeLong, {1.0 * builder.Add(samples)})
-                                      .Set(kTagStripByteCounts, kTypeLong, {1.0 * samples.size()})));
+    TiffDirectory reduced;
+    reduced.Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+        .Set(kTagImageWidth, kTypeLong, {1.0 * reducedWidth})
+        .Set(kTagImageLength, kTypeLong, {1.0 * reducedHeight})
+        .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagStripOffsets, kTypeLong, {1.0 * builder.Add(samples)})
+        .Set(kTagStripByteCounts, kTypeLong, {1.0 * samples.size()});
+    if (layout.fEditReducedRaw) layout.fEditReducedRaw(reduced);
+    beneath.push_back(builder.Add(reduced));
   }
 
   TiffDirectory first =

@@ -27,6 +27,7 @@ struct PixelShiftLayout {
   std::array<std::optional<Bytes>, 3> fOpcodeLists;
   bool fMask = false;        ///< A transparency mask beneath the main image, half of it transparent.
   bool fReducedRaw = false;  ///< A linear raw of half the size beneath the main image.
+  std::function<void(TiffDirectory&)> fEditReducedRaw;  ///< Changes its directory, after its tags are set.
   /// The sample of a frame at a row and column.
   std::function<uint16_t(uint32_t frame, uint32_t row, uint32_t col)> fSample = PixelShiftSample;
 };

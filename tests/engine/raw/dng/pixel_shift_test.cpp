@@ -266,6 +266,62 @@ TEST(PixelShiftDNG, AtPreviewQualityReadsItsReducedRawAlone) {
   }
 }
 
+/// A read without pixels judges what a read of them reads: the reduced raw that stands in for the main image where the
+/// host would rather have one, or else the main image and its frames.
+TEST(PixelShiftDNG, AtPreviewQualityJudgesWhatAReadOfItsPixelsWouldRead) {
+  constexpr uint32_t kDamagedFrame = 2;
+  const auto damagedFrame = [](uint32_t frame, TiffDirectory& directory) {
+    if (frame == kDamagedFrame) directory.Set(kTagImageWidth, kTypeLong, {kWidth - 2});
+  };
+  struct Case {
+    std::string fName;
+    PixelShiftLayout fLayout;
+    uint32_t fPreferredSize = 2;
+    dng_error_code fRaises = kErrorNone;
+    dng_point fSize = {kHeight / 2, kWidth / 2};  ///< Of the picture that the read of the pixels reads.
+  };
+  const Case cases[] = {
+      {"a main image that cannot be decoded beside a good reduced raw",
+       {.fEdit =
+            [](uint32_t frame, TiffDirectory& directory) {
+              if (frame == 0) directory.Set(kTagCompression, kTypeShort, {kCompressionVC5});
+            },
+        .fReducedRaw = true}},
+      {"a host that prefers no size", {.fReducedRaw = true}, 0, kErrorNone, {kHeight, kWidth}},
+      {"a host that prefers no size, and a damaged frame",
+       {.fEdit = damagedFrame, .fReducedRaw = true},
+       0,
+       kErrorBadFormat},
+      {"a mask, whose reduced raw carries one more step",
+       {.fEdit = damagedFrame,
+        .fMask = true,
+        .fReducedRaw = true,
+        .fEditReducedRaw = [](TiffDirectory& d) { d.Set(kTagCacheVersion, kTypeLong, {0x100 + 1}); }}},
+      // Not a picture that opens: the frames are read.
+      {"a reduced raw too wide to open, and a damaged frame",
+       {.fEdit = damagedFrame,
+        .fReducedRaw = true,
+        .fEditReducedRaw = [](TiffDirectory& d) { d.Set(kTagImageWidth, kTypeLong, {65001}); }},
+       2,
+       kErrorBadFormat},
+  };
+  for (const Case& c : cases) {
+    for (const bool pixels : {true, false}) {
+      SCOPED_TRACE(c.fName + (pixels ? ", with its pixels" : ", without them"));
+      zv_host host;
+      host.SetForPreview(true);
+      host.SetPreferredSize(c.fPreferredSize);
+      host.SetNeedsImage(pixels);
+      RawRead read;
+      EXPECT_EQ(RaisedCode([&] { read = ReadDNGFile(PixelShiftDNG(c.fLayout), &host); }), c.fRaises);
+      if (c.fRaises == kErrorNone && pixels) {
+        ASSERT_TRUE(read.fNegative);
+        EXPECT_EQ(read.fNegative->Stage1Image()->Size(), c.fSize);
+      }
+    }
+  }
+}
+
 TEST(PixelShiftDNG, OpensAsAnOrdinaryDNGWithoutItsFlagOrItsFrames) {
   const PixelShiftLayout layouts[] = {
       {.fFlagged = false},
@@ -366,11 +422,15 @@ TEST(DNGReader, IsDamagedWhereItsUncompressedDataCannotHoldThePictureItClaims) {
                                              .Set(kTagStripByteCounts, kTypeLong, {1024}));
     return builder.Finish(MinimalDNG(kWidth, kHeight, offset).Set(kTagSubIFDs, kTypeLong, {1.0 * reduced}));
   };
-  zv_host preview;
-  preview.SetForPreview(true);
-  preview.SetPreferredSize(2);
-  EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(reducedClaim(kCompressionNone), &preview));
-  EXPECT_RAISES(kErrorUnsupportedSize, ReadDNGFile(reducedClaim(kCompressionJPEG), &preview));
+  for (const bool pixels : {true, false}) {
+    SCOPED_TRACE(pixels ? "the reduced raw with its pixels" : "the reduced raw without them");
+    zv_host preview;
+    preview.SetForPreview(true);
+    preview.SetPreferredSize(2);
+    preview.SetNeedsImage(pixels);
+    EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(reducedClaim(kCompressionNone), &preview));
+    EXPECT_RAISES(kErrorUnsupportedSize, ReadDNGFile(reducedClaim(kCompressionJPEG), &preview));
+  }
 }
 
 }  // namespace
