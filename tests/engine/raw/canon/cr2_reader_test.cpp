@@ -247,28 +247,39 @@ TEST(ReadCanonCR2, ConvertsSmallAndMediumRawsToRedGreenAndBlue) {
 namespace {
 
 /// The EOS 5D Mark IV's small raws clip at the white of their speed as highlight tone priority halves it, of which ISO
-/// 160 keeps the full 14 bits, while their exposure follows the white of the speed that EXIF gives.
-TEST(ReadCanonCR2, TakesTheSmallRawsWhiteOfTheHalvedSpeedAndTheExposureOfTheWhole) {
+/// 160 keeps the full 14 bits, while their exposure follows the white of the speed that EXIF gives; the EOS 5DS's take
+/// both from the speed that EXIF gives.
+TEST(ReadCanonCR2, TakesTheSmallRawsWhiteAndExposureOfTheSpeedThatTheirBodyLooksUp) {
+  struct Body {
+    const char* fModel;
+    uint32_t fCode;
+    uint32_t fWidth;
+    uint32_t fHeight;
+    uint32_t fSliceWidth;
+  };
+  constexpr Body k5DMarkIV = {"Canon EOS 5D Mark IV", camera::kCanonEOS5DMarkIV, 3360, 2240, 672};
+  constexpr Body k5DS = {"Canon EOS 5DS", camera::kCanonEOS5DS, 4320, 2880, 720};
   struct Case {
+    const Body& fBody;
     uint32_t fISO;
     bool fHTP;
     uint32_t fWhite;
     uint32_t fExposureWhite;
   };
   const Case cases[] = {
-      {160, false, 16383, 14448},
-      {320, true, 16383, 10800},
-      {200, true, 14008, 14448},
-      {640, false, 10800, 10800},
+      {k5DMarkIV, 160, false, 16383, 14448}, {k5DMarkIV, 320, true, 16383, 10800}, {k5DMarkIV, 200, true, 14008, 14448},
+      {k5DMarkIV, 640, false, 10800, 10800}, {k5DS, 100, true, 13000, 13000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "ISO " << c.fISO << (c.fHTP ? " under highlight tone priority" : ""));
-    test::SmallRawPicture picture = GreySmallRaw("Canon EOS 5D Mark IV", 3360, 2240, 5, 672, 0, 16384);
+    SCOPED_TRACE(testing::Message() << c.fBody.fModel << " at ISO " << c.fISO
+                                    << (c.fHTP ? " under highlight tone priority" : ""));
+    test::SmallRawPicture picture =
+        GreySmallRaw(c.fBody.fModel, c.fBody.fWidth, c.fBody.fHeight, 5, c.fBody.fSliceWidth, 0, 16384);
     picture.fISO = c.fISO;
     zv_canon_values canon;
     canon.fHighlightTonePriority = c.fHTP;
     canon.fBlackLevels = {512, 512, 512, 512};
-    const Read read = ReadCR2(test::WriteSmallRawCR2(picture), camera::kCanonEOS5DMarkIV, canon);
+    const Read read = ReadCR2(test::WriteSmallRawCR2(picture), c.fBody.fCode, canon);
     ASSERT_TRUE(read.fNegative);
     EXPECT_EQ(read.fNegative->WhiteLevel(), c.fWhite);
     // A stop brighter under highlight tone priority, and brighter by the share of its white above black in 13000.
