@@ -248,28 +248,39 @@ TEST(LosslessJPEG, RoundTripsWithTheLongestCodes) {
 }
 
 TEST(LosslessJPEG, CodesEveryCategoryAlikeWhereTheShortestCodesWouldBeLongerThan16Bits) {
-  // The categories 16 down to 0 as frequent as the terms of Fibonacci's sequence from 1, and the reserved code once:
-  // each is merged with all the rarer ones in turn, which would give the two rarest codes of 17 bits.
-  constexpr uint32_t kCategories = 17;
-  std::array<uint32_t, kCategories> frequency{};
-  for (uint32_t i = 0, previous = 1, current = 1; i < kCategories;
-       ++i, previous = std::exchange(current, previous + current))
-    frequency[kCategories - 1 - i] = current;
-  Values samples = {32768};  // The first is predicted by half the range, a difference of category 0.
-  --frequency[0];
-  for (uint32_t category = 0; category < kCategories; ++category) {
-    for (uint32_t i = 0; i < frequency[category]; ++i)
-      samples.push_back(static_cast<uint16_t>(samples.back() + (1 << category >> 1)));
+  // The categories from the highest down to 0 as frequent as the terms of Fibonacci's sequence from 1, and the reserved
+  // code once: each is merged with all the rarer ones in turn, which gives the two rarest codes as many bits as there
+  // are categories.
+  struct Case {
+    uint32_t fCategories;
+    Bytes fCounts;  ///< Of the codes of each length, the reserved code dropped.
+  };
+  const Case cases[] = {
+      // Codes of 1 to 16 bits, which the table holds.
+      {16, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      // Codes of 17 bits: 14 of the 17 categories in 4 bits and 3 in 5.
+      {17, {0, 0, 0, 14, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fCategories << " categories");
+    std::vector<uint32_t> frequency(c.fCategories);
+    for (uint32_t i = 0, previous = 1, current = 1; i < c.fCategories;
+         ++i, previous = std::exchange(current, previous + current))
+      frequency[c.fCategories - 1 - i] = current;
+    Values samples = {32768};  // The first is predicted by half the range, a difference of category 0.
+    --frequency[0];
+    for (uint32_t category = 0; category < c.fCategories; ++category) {
+      for (uint32_t i = 0; i < frequency[category]; ++i)
+        samples.push_back(static_cast<uint16_t>(samples.back() + (1 << category >> 1)));
+    }
+    const dng_pixel_buffer pixels(dng_rect::OfSize(1, static_cast<uint32_t>(samples.size())), 0, 1, PixelType::kUint16,
+                                  PlanarConfiguration::kInterleaved, samples.data());
+    dng_memory_stream stream;
+    LosslessJPEGEncode(pixels, 16, stream);
+    stream.Flush();
+    EXPECT_TRUE(Decode(stream.AsVector()) == samples);
+    EXPECT_EQ(TableCounts(stream.AsVector()), std::vector<Bytes>{c.fCounts});
   }
-  const dng_pixel_buffer pixels(dng_rect::OfSize(1, static_cast<uint32_t>(samples.size())), 0, 1, PixelType::kUint16,
-                                PlanarConfiguration::kInterleaved, samples.data());
-  dng_memory_stream stream;
-  LosslessJPEGEncode(pixels, 16, stream);
-  stream.Flush();
-  EXPECT_TRUE(Decode(stream.AsVector()) == samples);
-  // 14 of the 17 categories in 4 bits and 3 in 5, the reserved code dropped.
-  const Bytes flat = {0, 0, 0, 14, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(TableCounts(stream.AsVector()), std::vector<Bytes>{flat});
 }
 
 }  // namespace
