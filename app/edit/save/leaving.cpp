@@ -1,5 +1,7 @@
 // The save button, and the question about unsaved edits that guards every way out of a picture.
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "controls/dialogs.h"
@@ -61,16 +63,18 @@ Task<SaveChoice> ShowSaveChoiceDialogAsync(QString title, QString content) {
   co_return ChoiceOf(labels.value(button, DialogButtonText::kCancel));
 }
 
-/// The question before leaving the page, in the words of the texts.
+/// The question before leaving the page, in the words of the texts, which shows Save, Don't Save and Cancel from left
+/// to right.
 Task<SaveChoice> ShowLeavePromptAsync(QString title, QString content) {
-  const DialogOptions options = {
-      .title = title,
-      .text = content,
-      .buttons = {GetResourceString("Save"), GetResourceString("DontSave"), GetResourceString("Cancel")},
-      .defaultButton = int(SaveChoice::kSave),
-      .cancelButton = int(SaveChoice::kCancel)};
+  // From the row's end.
+  constexpr SaveChoice kAnswers[] = {SaveChoice::kCancel, SaveChoice::kDontSave, SaveChoice::kSave};
+  constexpr const char* kKeys[] = {"Cancel", "DontSave", "Save"};
+  DialogOptions options = {.title = title, .text = content};
+  for (const char* key : kKeys) options.buttons << GetResourceString(key);
+  options.defaultButton = int(std::ranges::find(kAnswers, SaveChoice::kSave) - std::begin(kAnswers));
+  options.cancelButton = int(std::ranges::find(kAnswers, SaveChoice::kCancel) - std::begin(kAnswers));
   const int button = co_await ShowDialog(options);
-  co_return button == kDialogDismissed ? SaveChoice::kCancel : SaveChoice(button);
+  co_return button >= 0 && button < int(std::size(kAnswers)) ? kAnswers[button] : SaveChoice::kCancel;
 }
 
 }  // namespace

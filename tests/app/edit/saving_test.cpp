@@ -56,11 +56,16 @@ class SavingTest : public EditTest {
   }
   QStringList Entries() const { return QDir(ScratchPath({})).entryList(QDir::AllEntries | QDir::Hidden); }
 
+  /// The question that is shown has these answers from left to right, and Save is the one that Enter gives.
+  static void ExpectsAnswersFromLeftToRight(const QStringList& answers) {
+    for (qsizetype i = 1; i < answers.size(); ++i) {
+      EXPECT_LT(PointIn(answers[i - 1]).x(), PointIn(answers[i]).x()) << qPrintable(answers[i]);
+    }
+    EXPECT_TRUE(Find("Save").property("highlighted").toBool());
+  }
   /// The question before another photo takes the open one's place.
   static void ExpectsCancelDontSaveAndSaveAsItsAnswers() {
-    EXPECT_LT(PointIn("Cancel").x(), PointIn("Don't Save").x());
-    EXPECT_LT(PointIn("Don't Save").x(), PointIn("Save").x());
-    EXPECT_TRUE(Find("Save").property("highlighted").toBool());
+    ExpectsAnswersFromLeftToRight({"Cancel", "Don't Save", "Save"});
   }
 };
 
@@ -183,6 +188,8 @@ TEST_F(SavingTest, ClosingTheWindowAsksOnceEvenWhileTheOriginalShows) {
   Window().close();
   Find(kQuestion);
   Window().close();
+  // The question before leaving puts its answers the other way round from the one before another photo.
+  ExpectsAnswersFromLeftToRight({"Save", "Don't Save", "Cancel"});
   Screenshot("save_question");
   Press(Qt::Key_Escape);
   EXPECT_TRUE(WaitUntil([] { return !Shows(kQuestion); }));
