@@ -22,7 +22,7 @@ void HealTool::FixAt(QPointF place) {
   const QPointF position = fContext.Picture()->TransformToOriginalImageCoordinates(place);
   const QSizeF whole = fContext.Picture()->originalSize;
   const double radius = BrushSize() / fContext.Picture()->GetImageScale() / std::max(whole.width(), whole.height());
-  Detach(RunRepair(fContext,
+  Detach(RunRepair(fContext, fRepairs,
                    {.attempt = [=](auto& engine) { return engine.FixBlemishAt(position.x(), position.y(), radius, 1); },
                     .doneKey = "BlemishRemoved",
                     .failedKey = "NotFixed"}),

@@ -18,7 +18,7 @@ void RedEyeTool::FixAt(QPointF place) {
   if (fContext.LeaveOriginalView()) return;
   const QPointF position = fContext.Picture()->TransformToOriginalImageCoordinates(place);
   const bool pets = IsPetEyeMode();
-  Detach(RunRepair(fContext,
+  Detach(RunRepair(fContext, fRepairs,
                    {.attempt = [=](auto& engine) { return engine.FixRedEyeAt(position.x(), position.y(), pets); },
                     .runningKey = "FixingRedEye",
                     .doneKey = pets ? "PetEyeFixed" : "RedEyeFixed",
@@ -30,10 +30,11 @@ void RedEyeTool::FixEverywhere() {
   if (fContext.Status()->ImageActivityInProgress()) return;
   TrackAction(kEditCategory, "RedEyeAutoDetect");
   fContext.LeaveOriginalView();
-  Detach(RunRepair(fContext, {.attempt = &IImageEditService::AutoRedEye,
-                              .doneKey = "RedEyeFixed",
-                              .failedKey = "NoRedEye",
-                              .outcomeTime = 2s}),
+  Detach(RunRepair(fContext, fRepairs,
+                   {.attempt = &IImageEditService::AutoRedEye,
+                    .doneKey = "RedEyeFixed",
+                    .failedKey = "NoRedEye",
+                    .outcomeTime = 2s}),
          "RedEyeTool::FixEverywhere");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit/retouch/repair.h"
 #include "edit/tool_context.h"
 #include "xaml/observable_property.h"
 
@@ -33,6 +34,7 @@ class RedEyeTool : public Kiravo::ObservableObject, public RailTool {
 
  private:
   ToolContext& fContext;
+  RepairsUnderWay fRepairs;
 };
 
 }  // namespace Kiravo

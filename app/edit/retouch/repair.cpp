@@ -4,8 +4,10 @@
 
 namespace Kiravo {
 
-Task<> RunRepair(ToolContext& context, Repair repair) {
-  if (context.Status()->ImageActivityInProgress() || !context.HasPicture()) co_return;
+Task<> RunRepair(ToolContext& context, RepairsUnderWay& underWay, Repair repair) {
+  const bool otherWork = context.Status()->ImageActivityInProgress() && underWay.count == 0;
+  if (otherWork || !context.HasPicture()) co_return;
+  ++underWay.count;
   context.Status()->SetImageActivityInProgress(true);
   context.Status()->SetImageActivityStatusText(GetSharedResourceString(repair.runningKey));
   const auto attempt = [&context, &repair](IImageEditService& engine) {
@@ -14,9 +16,11 @@ Task<> RunRepair(ToolContext& context, Repair repair) {
     if (!repaired) context.History()->DropUndoStep(engine);
     return repaired;
   };
+  // The queue runs the repairs in the order of the taps.
   const bool repaired = co_await context.Queue().Run(attempt);
+  --underWay.count;
   if (!context.HasPicture()) co_return;
-  context.Status()->SetImageActivityInProgress(false);
+  if (underWay.count == 0) context.Status()->SetImageActivityInProgress(false);
   context.Status()->SetImageActivityStatusText(GetResourceString(repaired ? repair.doneKey : repair.failedKey));
   context.Status()->HideImageActivityStatusTextAfter(repair.outcomeTime);
   context.RenderFitToScreen(true);

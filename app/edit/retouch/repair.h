@@ -20,8 +20,14 @@ struct Repair {
   std::chrono::seconds outcomeTime = std::chrono::seconds(3);
 };
 
-/// Runs `repair` unless another operation is under way, and says how it went.
-Task<> RunRepair(ToolContext& context, Repair repair);
+/// The repairs of one tool that were asked for and have not ended.
+struct RepairsUnderWay {
+  int count = 0;
+};
+
+/// Runs `repair` and says how it went. One that is asked for while others of `underWay` run takes its turn after
+/// them, so that every tap repairs; while any other operation is under way it is not run.
+Task<> RunRepair(ToolContext& context, RepairsUnderWay& underWay, Repair repair);
 
 /// Done and Cancel of the tools that repair: closes the panel, after taking back the visit's repairs unless `keep`.
 void CloseRetouching(ToolContext& context, bool keep);

@@ -9,12 +9,17 @@ namespace Kiravo {
 namespace {
 
 constexpr QPoint kSpot(600, 150);
+constexpr QPoint kOtherSpot(200, 450);
 
 QImage WithSpot() {
   QImage picture = ToolTest::Plain();
-  QPainter(&picture).fillRect(QRect(kSpot - QPoint(4, 4), QSize(8, 8)), Qt::black);
+  for (const QPoint spot : {kSpot, kOtherSpot}) {
+    QPainter(&picture).fillRect(QRect(spot - QPoint(4, 4), QSize(8, 8)), Qt::black);
+  }
   return picture;
 }
+
+QPointF PlaceOf(QPoint spot) { return {double(spot.x()) / 800, double(spot.y()) / 600}; }
 
 class HealToolTest : public ToolTest {
  protected:
@@ -29,10 +34,20 @@ class HealToolTest : public ToolTest {
 };
 
 TEST_F(HealToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
-  fTool.FixAt({double(kSpot.x()) / 800, double(kSpot.y()) / 600});
+  fTool.FixAt(PlaceOf(kSpot));
   Finish();
   EXPECT_EQ(fCalls, QStringList({"busy", "idle", "status " + GetResourceString("BlemishRemoved"), "render crop"}));
   EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(HealToolTest, ATapWhileARepairRunsIsRepairedAfterIt) {
+  fTool.FixAt(PlaceOf(kSpot));
+  fTool.FixAt(PlaceOf(kOtherSpot));
+  ASSERT_TRUE(test::WaitUntil([&] { return fCalls.count("render crop") == 2; }));
+  const QString removed = "status " + GetResourceString("BlemishRemoved");
+  // Busy until the second has ended; the same text again is no change.
+  EXPECT_EQ(fCalls, QStringList({"busy", removed, "render crop", "idle", "render crop"}));
+  EXPECT_EQ(UndoSteps(), 2);
 }
 
 TEST_F(HealToolTest, DoneKeepsTheVisitsRepairsAndCancelTakesThemBackFirst) {
