@@ -80,14 +80,35 @@ Task<SaveChoice> ShowLeavePromptAsync(QString title, QString content) {
 }  // namespace
 
 void SavePrompts::Save() {
-  if (fModel.Status()->ImageActivityInProgress() || fModel.IsSaving() || !fModel.HasPicture()) return;
+  if (fModel.Status()->ImageActivityInProgress()) return;
+  // Every press counts, even one that cannot save now.
+  CountSavePress();
+  SaveUnlessUnable();
+}
+
+void SavePrompts::ResumeSave() {
+  if (fModel.Status()->ImageActivityInProgress()) return;
+  fModel.LeaveOriginalView();
+  SaveUnlessUnable();
+}
+
+void SavePrompts::SaveUnlessUnable() {
+  if (fModel.IsSaving() || !fModel.HasPicture()) return;
   if (fSignIn.AskForSignInFirst(SignInAction::kSave)) return;
-  SaveAndContinue(SaveWorkflowSource::kExportMenu);
+  StartSave(SaveWorkflowSource::kExportMenu);
+}
+
+void SavePrompts::CountSavePress() {
+  fModel.LeaveOriginalView();
+  IncrementApplicationSetting("imageSaveCount");
 }
 
 void SavePrompts::SaveAndContinue(SaveWorkflowSource workflow) {
-  fModel.LeaveOriginalView();
-  IncrementApplicationSetting("imageSaveCount");
+  CountSavePress();
+  StartSave(workflow);
+}
+
+void SavePrompts::StartSave(SaveWorkflowSource workflow) {
   TrackAction(kSaveShareCategory, "Save");
   fModel.PostSaveWorkflow = workflow;
   fModel.SavePictureCommand.Execute();

@@ -26,8 +26,11 @@ class SavePrompts : public QObject {
   SavePrompts(EditPageViewModel& model, EditHints& hints, SignInGate& signIn)
       : fModel(model), fHints(hints), fSignIn(signIn) {}
 
-  /// Saves, unless the page is busy, a save is under way or there is no picture.
+  /// Saves, unless the page is busy, a save is under way or there is no picture; counts the press unless the page is
+  /// busy.
   Q_INVOKABLE void Save();
+  /// The save that waited for the sign-in, which was counted as it was pressed.
+  void ResumeSave();
   Q_INVOKABLE void Previous();
   Q_INVOKABLE void Next();
 
@@ -39,7 +42,11 @@ class SavePrompts : public QObject {
   void OpenActivatedImage(const NewImageData& image);
 
  private:
+  /// Counts a press of save, with the edited picture shown again.
+  void CountSavePress();
   void SaveAndContinue(SaveWorkflowSource workflow);
+  void SaveUnlessUnable();
+  void StartSave(SaveWorkflowSource workflow);
   /// Asks about unsaved edits, with a title and a text.
   using SaveQuestion = Task<SaveChoice> (*)(QString title, QString content);
 

@@ -90,7 +90,7 @@ void EditPage::ResumeActionAfterSignIn() {
     return Detach(OpenRailTool(tool->id), "EditPage::OpenRailTool, after a sign-in");
   }
   switch (action) {
-    case kSave: fSaving.Save(); break;
+    case kSave: fSaving.ResumeSave(); break;
     case kShare: fSharing.Share(); break;
     case kAdjustmentEntry: fViewModel.HandleCorrectionChangeAfterSignIn(); break;
     case kShareToFacebook: fSharing.ShareToFacebook(); break;

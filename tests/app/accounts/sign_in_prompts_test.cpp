@@ -152,6 +152,18 @@ TEST_F(SignInPrompts, AToolThatWaitsForTheSignInOpensOnceItSucceeds) {
   ASSERT_TRUE(WaitUntil([] { return ViewModel().OpenTool() == EditTool::Looks; }));
 }
 
+TEST_F(SignInPrompts, ASaveThatWaitsForTheSignInCountsAsAPressOfSave) {
+  SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
+  OpenPicture();
+  Click("Save");
+  Find("Sign in with Corvane");
+  EXPECT_EQ(ViewModel().PendingSignInAction, SignInAction::kSave);
+  EXPECT_EQ(GetApplicationSettingsForKey("imageSaveCount", 0), 1);
+  SignInOnThePanel();
+  ASSERT_TRUE(WaitUntil([&] { return !fDesktop.pickersShown.isEmpty(); }));
+  EXPECT_EQ(GetApplicationSettingsForKey("imageSaveCount", 0), 1) << "the same press";
+}
+
 TEST_F(SignInPrompts, TheMainPageAsksAUserWhoHasToSignInAtEveryVisit) {
   SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
   Start();
