@@ -200,6 +200,11 @@ TEST_F(EditingTest, AUsersLookIsSavedListedAfterARestartAppliedAndDeleted) {
     Find("The look was not saved");
     Click("OK");
   }
+  // An engine that gives no settings to keep, as it does when it has lost its picture.
+  ViewModel().Queue().Post([](IImageEditService& engine) { engine.ClearForLoad(); });
+  SaveLookAs("Cloudy");
+  Find("The look was not saved");
+  Click("OK");
   const QDir folder(Package::LocalFolder() + "/MyLooks");
   EXPECT_THAT(folder.entryList(QDir::Files | QDir::Hidden), testing::ElementsAre("Sunny.xmp"));
   EXPECT_FALSE(folder.exists("../escape.xmp"));

@@ -95,6 +95,10 @@ TEST_F(ListsToolsTest, TheFirstCountOfSavedLooksIsTheLooksThereAreAndLaterOnesAd
   EXPECT_EQ(GetApplicationSettingsForKey(kSavedLooks, 0), 3);
   EXPECT_TRUE(test::Await(fTool.SaveLook("Night")));
   EXPECT_EQ(GetApplicationSettingsForKey(kSavedLooks, 0), 4);
+  // It counts looks saved, not looks kept.
+  for (const char* deleted : {"Dusk.xmp", "Noon.xmp"}) ASSERT_TRUE(folder.remove(deleted));
+  EXPECT_TRUE(test::Await(fTool.SaveLook("Evening")));
+  EXPECT_EQ(GetApplicationSettingsForKey(kSavedLooks, 0), 5);
   folder.removeRecursively();
 }
 

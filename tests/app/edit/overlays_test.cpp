@@ -111,6 +111,9 @@ TEST(RadialGeometryTest, TheCirclesStayApartAndOnThePicture) {
       {BlurHandle::Body, {300, -200}, RadialBlurHandleState{{600, 0}, 150, 50}},
       {BlurHandle::Body, {301, 0}, std::nullopt},
       {BlurHandle::Body, {0, 201}, std::nullopt},
+      {BlurHandle::Body, {-301, 0}, std::nullopt},
+      {BlurHandle::Body, {0, -201}, std::nullopt},
+      {BlurHandle::Body, {0, 200}, RadialBlurHandleState{{300, 400}, 150, 50}},
   };
   for (const auto& [handle, shift, moved] : drags) {
     const std::optional<RadialBlurHandleState> dragged = start.Dragged(handle, shift, picture);

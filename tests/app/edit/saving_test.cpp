@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "controls/dialogs.h"
 #include "edit/edit_test.h"
 #include "edit/picture_files.h"
 #include "platform/desktop/printer.h"
@@ -62,6 +63,16 @@ class SavingTest : public EditTest {
       EXPECT_LT(PointIn(answers[i - 1]).x(), PointIn(answers[i]).x()) << qPrintable(answers[i]);
     }
     EXPECT_TRUE(Find("Save").property("highlighted").toBool());
+  }
+  /// Closes the dialog that is shown as if by no button of its own.
+  static void CloseQuestionUnanswered() {
+    for (QObject* object = &Find(kQuestion); object; object = object->parent()) {
+      if (object->metaObject()->indexOfSignal("answered(int)") >= 0) {
+        QMetaObject::invokeMethod(object, "answered", Q_ARG(int, kDialogDismissed));
+        return;
+      }
+    }
+    ADD_FAILURE() << "no dialog holds the question";
   }
   /// The question before another photo takes the open one's place.
   static void ExpectsCancelDontSaveAndSaveAsItsAnswers() {
@@ -196,6 +207,13 @@ TEST_F(SavingTest, ClosingTheWindowAsksOnceEvenWhileTheOriginalShows) {
   EXPECT_TRUE(Window().isVisible());
 
   Window().close();
+  Find(kQuestion);
+  CloseQuestionUnanswered();
+  EXPECT_TRUE(WaitUntil([] { return !Shows(kQuestion); }));
+  WaitUntilIdle();
+  EXPECT_TRUE(Window().isVisible());
+
+  Window().close();
   Click("Don't Save");
   EXPECT_TRUE(WaitUntil([] { return !Window().isVisible(); }));
 }
@@ -208,6 +226,15 @@ TEST_F(SavingTest, StepsThroughTheFolderAskingAboutEditsAndStopsAtItsEnds) {
   Press(Qt::Key_Right);
   Choose("Cancel");
   EXPECT_EQ(ViewModel().ImageName(), "b.jpg");
+  // Escape, and a question closed without an answer, cancel too.
+  for (const auto& leaveUnanswered : {+[] { Press(Qt::Key_Escape); }, &CloseQuestionUnanswered}) {
+    Press(Qt::Key_Right);
+    Find(kQuestion);
+    leaveUnanswered();
+    ASSERT_TRUE(WaitUntil([] { return !Shows(kQuestion); }));
+    WaitUntilIdle();
+    EXPECT_EQ(ViewModel().ImageName(), "b.jpg");
+  }
 
   // Dismissing the picker is a change of mind too.
   Press(Qt::Key_Right);
