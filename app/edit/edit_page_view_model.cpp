@@ -71,7 +71,7 @@ void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, 
 Task<> EditPageViewModel::backButtonPressed() {
   CancelImageLoading();
   fStatus->SetImageActivityInProgress(true);
-  co_await PrepareForNewImage();
+  co_await PrepareForNewImage(&EditPageViewModel::DefaultState);
   CleanUpEditorPostMsg();
 }
 
@@ -87,10 +87,14 @@ void EditPageViewModel::CleanUpEditorPostMsg() {
 }
 
 void EditPageViewModel::DefaultState() {
+  DefaultStateWithoutLeavingEditor();
+  fView->SetEditImageBitmap({});
+}
+
+void EditPageViewModel::DefaultStateWithoutLeavingEditor() {
   fOpening.loaded = false;
   fOpening.firstRenderHandled = false;
   fRenders.Take();
-  fView->SetEditImageBitmap({});
   fView->renderedArea = {};
   fView->ImageRectCoords = {};
   SetImageLoadError(kNoLoadError);

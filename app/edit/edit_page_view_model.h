@@ -231,13 +231,17 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
  private:
   /// The state of an editor without a picture.
   void DefaultState();
+  /// The same for the next picture, but the picture before shows until the next one has been decoded, so that the
+  /// page is never empty between them.
+  void DefaultStateWithoutLeavingEditor();
   void SetOpenTool(EditTool::Id tool);
   void ShowLoadingStatus();
   void BackCommandExecute();
 
   // picture/
   void OpenNeighbour(int step);
-  Task<> PrepareForNewImage();
+  /// Closes the picture in the engine, and then brings the page to `reset`.
+  Task<> PrepareForNewImage(void (EditPageViewModel::*reset)());
   Task<> ShowQuickDecodedPicture(QString path, std::stop_token token);
   Task<bool> CheckCameraProfileBeforeOpen(QString path, std::stop_token token);
   Task<> LoadPictureStep(QString path, std::stop_token token);

@@ -1,5 +1,7 @@
 #include <QFileInfo>
 
+#include <functional>
+
 #include "controls/dialogs.h"
 #include "edit/bridge/file_stream.h"
 #include "edit/crop/aspect_ratios.h"
@@ -76,7 +78,7 @@ Task<> EditPageViewModel::OpenNewOpenWithImage() {
   CancelImageLoading();
   const std::stop_token token = fOpening.cancellation.get_token();
   fStatus->SetImageActivityInProgress(true);
-  co_await PrepareForNewImage();
+  co_await PrepareForNewImage(&EditPageViewModel::DefaultStateWithoutLeavingEditor);
   if (!token.stop_requested()) Detach(OpenAndInitializeImage(), "EditPageViewModel::OpenAndInitializeImage");
 }
 
@@ -98,7 +100,7 @@ void EditPageViewModel::CancelImageLoading() {
   if (fOpening.engineInitialized) fImageEditService.CancelRender();
 }
 
-Task<> EditPageViewModel::PrepareForNewImage() {
+Task<> EditPageViewModel::PrepareForNewImage(void (EditPageViewModel::*reset)()) {
   fOpening.loaded = false;
   const auto close = [](IImageEditService& engine) {
     for (const KvoViewPreviewType type : {LOOKS, ADJUST, BORDER}) engine.ReleasePreviews(type);
@@ -106,7 +108,7 @@ Task<> EditPageViewModel::PrepareForNewImage() {
     return true;
   };
   if (fOpening.engineInitialized) co_await fQueue.Run(close);
-  DefaultState();
+  std::invoke(reset, this);
 }
 
 Task<> EditPageViewModel::ShowQuickDecodedPicture(QString path, std::stop_token token) {

@@ -193,6 +193,20 @@ TEST_F(OpeningTest, StepsFromANameWhoseFileIsNotThereToThePhotoThatFollowsIt) {
   EXPECT_EQ(ViewModel().ImageName(), "b.png");
 }
 
+TEST_F(OpeningTest, ThePhotoBeforeShowsUntilTheNextOneIsDecoded) {
+  WritePicture("b.png", QuarteredPicture().mirrored());
+  Open(WritePicture("a.png"));
+  QList<bool> shown;
+  PictureView& view = *ViewModel().Picture();
+  QObject::connect(&view, &PictureView::EditImageBitmapChanged, &view,
+                   [&] { shown << !view.EditImageBitmap().isNull(); });
+  Press(Qt::Key_Right);
+  ExpectScreenShows(QuarteredPicture().mirrored());
+  QObject::disconnect(&view, &PictureView::EditImageBitmapChanged, &view, nullptr);
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_FALSE(shown.contains(false)) << "the page was empty between them";
+}
+
 TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
   // A raw file of a coding that the engine does not read.
   constexpr int kCompressionVC5 = 9;
