@@ -2,6 +2,7 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <array>
 
 namespace Kiravo {
@@ -101,6 +102,22 @@ void CropData::SetAspectRatio(double ratio) {
 void CropData::BeginDrag() {
   fScale = Scale();
   fBoxAtDragStart = fBox;
+}
+
+void CropData::DropBox(QPointF shift) {
+  const int steps = int(std::max(std::abs(shift.x()), std::abs(shift.y()))) / kPullStep;
+  QPointF kept = shift;
+  for (int step = 0; step <= steps && steps > 0; ++step) {
+    kept = shift * (1 - double(step) / steps);
+    if (Overlaps(DraggedBox(kept))) break;
+  }
+  MoveBox(kept);
+}
+
+bool CropData::Overlaps(const QRectF& box) const {
+  const QTransform viewToImage = ImageToView().inverted();
+  const QRectF picture = QRectF({}, fImage).adjusted(-kSlack, -kSlack, kSlack, kSlack);
+  return std::ranges::any_of(Corners(box), [&](QPointF corner) { return picture.contains(viewToImage.map(corner)); });
 }
 
 void CropData::MoveBox(QPointF shift) {

@@ -8,7 +8,7 @@
 namespace Kiravo {
 
 /// The geometry of the crop tool: an upright box in the holder, over a picture that is mirrored, turned, straightened
-/// and scaled beneath it. The box never leaves the picture or the holder.
+/// and scaled beneath it. The box never leaves the picture or the holder, but for the while that it is dragged.
 class CropData {
  public:
   /// Kept free on each side of the picture when it is arranged.
@@ -44,9 +44,17 @@ class CropData {
   /// Gives the box this width over height, within the size that the last drag left it.
   void SetAspectRatio(double ratio);
 
+  /// Units of the holder by which a dropped box is walked back along its drag until it overlaps the picture again.
+  static constexpr int kPullStep = 30;
+
   void BeginDrag();
-  /// `shift` is measured from the start of the drag.
-  void MoveBox(QPointF shift);
+  /// Where the box shows while it is dragged by `shift`, measured from the start of the drag: it follows the pointer
+  /// on or off the picture, and nothing else changes until it is dropped.
+  QRectF DraggedBox(QPointF shift) const { return fBoxAtDragStart.translated(shift); }
+  /// Places the box dropped after a drag by `shift`. One off the picture is walked back towards where it was, in steps
+  /// of about `kPullStep`, to the first place where a corner of it lies on the picture; then it is moved, keeping its
+  /// size, until all of it does.
+  void DropBox(QPointF shift);
   /// Moves one edge or two that meet. To keep the ratio, the left edge takes the top one along and the right edge the
   /// bottom one, and the other way round.
   void MoveEdges(Qt::Edges edges, QPointF shift, bool keepRatio);
@@ -57,6 +65,10 @@ class CropData {
   /// Half the sides of the smallest rectangle along the picture's axes that holds the box, in units of the holder.
   QSizeF HalfExtent() const;
   double ComputeStraightenScale() const;
+  /// Moves the box by `shift` from where the drag began, as far as the picture and the holder let it.
+  void MoveBox(QPointF shift);
+  /// Whether a corner of `box` lies on the picture.
+  bool Overlaps(const QRectF& box) const;
   /// The last box on the straight way from one box to another that is still on the picture and in the holder.
   QRectF ConstrainCropRect(const QRectF& from, const QRectF& to) const;
   /// Changes the box and leaves the picture where it is.

@@ -1,6 +1,7 @@
 #include "edit/crop/crop_tool.h"
 
 #include <cmath>
+#include <utility>
 
 #include "edit/picture/fitting.h"
 #include "services/analytics.h"
@@ -79,6 +80,8 @@ void CropTool::FollowHistory() {
 void CropTool::FollowHolder() {
   if (!data) return;
   data = CropData(fContext.Picture()->holder, fContext.Picture()->originalSize, data->Values(), data->Orientation());
+  // A drag under way began on the box before.
+  fBoxShift.reset();
   ShowBox();
 }
 
@@ -184,6 +187,7 @@ void CropTool::DragStarted() {
   if (!data) return;
   AddOrRemoveBorders(false);
   data->BeginDrag();
+  fBoxShift.reset();
 }
 
 void CropTool::DragHandles(int edges, QPointF shift) {
@@ -194,12 +198,13 @@ void CropTool::DragHandles(int edges, QPointF shift) {
 
 void CropTool::DragBox(QPointF shift) {
   if (!data) return;
-  data->MoveBox(shift);
-  SetInternalBox(data->CropRect());
+  fBoxShift = shift;
+  SetInternalBox(data->DraggedBox(shift));
 }
 
 void CropTool::DragCompleted() {
   if (!data) return;
+  if (const std::optional<QPointF> shift = std::exchange(fBoxShift, std::nullopt)) data->DropBox(*shift);
   ShowBox();
   HandOver(/*render=*/false);
   AddOrRemoveBorders(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "edit/bridge/edit_snapshot.h"
 #include "edit/crop/crop_state.h"
 #include "edit/tool_context.h"
@@ -35,7 +37,7 @@ class CropTool : public Kiravo::CropState, public RailTool {
   Q_INVOKABLE void StraightenCompleted();
 
   /// A drag of the box or of its handles. Each `shift` is measured from the start of the drag; the engine hears of
-  /// it at the end.
+  /// it at the end. A dragged box follows the pointer, and comes back onto the picture when it is dropped.
   Q_INVOKABLE void DragStarted();
   /// `edges` are those of `Qt::Edges` that the handle grips.
   Q_INVOKABLE void DragHandles(int edges, QPointF shift);
@@ -61,6 +63,8 @@ class CropTool : public Kiravo::CropState, public RailTool {
   void HandOver(bool render);
 
   ToolContext& fContext;
+  /// How far the box has been dragged, while it is.
+  std::optional<QPointF> fBoxShift;
 };
 
 }  // namespace Kiravo

@@ -47,10 +47,31 @@ TEST(CropDataTest, HandlesKeepTheRatioTheMinimumAndThePicture) {
     data.MoveEdges(edges, shift, keepRatio);
     EXPECT_EQ(data.CropRect(), box) << "edges " << edges.toInt();
   }
+}
 
-  CropData data = WithBox(square);
-  data.MoveBox({2000, -5});
-  EXPECT_EQ(data.CropRect(), QRectF(734, 115, 200, 200));
+TEST(CropDataTest, ADroppedBoxIsWalkedBackOntoThePictureAndThenMovedOntoItWhole) {
+  // The box is 200 square, at (234, 120), on a picture at (134, 60) to (934, 660).
+  const CropValues square = {0.1, 0.125, 0.1 + 1 / 3.0, 0.375};
+  const struct {
+    QPointF shift;
+    QRectF box;
+  } drops[] = {
+      // Less than a step: where it was dropped, then onto the picture.
+      {{29, 29}, {263, 149, 200, 200}},
+      {{-129, 0}, {134, 120, 200, 200}},
+      // Beside the picture: back by 23 of 66 steps, to the first place where its left corners lie on it.
+      {{2000, -5}, {734, 120 - 5 * 23 / 66.0, 200, 200}},
+      // Still over it when dropped: walked back no step.
+      {{600, 520}, {734, 460, 200, 200}},
+  };
+  for (const auto& [shift, box] : drops) {
+    CropData data = WithBox(square);
+    EXPECT_EQ(data.DraggedBox(shift), QRectF(234, 120, 200, 200).translated(shift)) << "it follows the pointer";
+    data.DropBox(shift);
+    const QRectF dropped = data.CropRect();
+    EXPECT_NEAR((dropped.topLeft() - box.topLeft()).manhattanLength(), 0, 1e-6) << shift.x() << ", " << shift.y();
+    EXPECT_EQ(dropped.size(), box.size());
+  }
 }
 
 TEST(CropDataTest, TryingRatiosAndAnglesLosesNothing) {
@@ -78,7 +99,7 @@ TEST(CropDataTest, AnyGesturesLeaveTheBoxOnThePictureAndTheEngineWithTheSameBox)
       const QTransform before = data.ImageToView();
       const int gesture = random() % 4;
       if (gesture == 0) data.Straighten(between(-33, 33));
-      if (gesture == 1) data.MoveBox(shift);
+      if (gesture == 1) data.DropBox(shift);
       if (gesture >= 2) data.MoveEdges(handles[random() % 4], shift, /*keepRatio=*/gesture == 2);
       if (gesture != 0) {
         ASSERT_LT((data.ImageToView().map(QPointF()) - before.map(QPointF())).manhattanLength(), 0.01);

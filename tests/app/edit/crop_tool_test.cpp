@@ -59,6 +59,17 @@ TEST_F(CropToolTest, ADragReachesTheEngineOnlyAtItsEndAsOneUndoStep) {
   EXPECT_EQ(UndoSteps(), 1);
 }
 
+TEST_F(CropToolTest, ADraggedBoxFollowsThePointerOffThePictureAndComesBackWhenDropped) {
+  OpenAndLayOut();
+  fTool.DragStarted();
+  fTool.DragBox({500, -300});
+  EXPECT_EQ(fTool.InternalBox(), kWholeBox.translated(500, -300));
+  EXPECT_EQ(Snapshot().crop.left, 0) << "nothing during the drag";
+  fTool.DragCompleted();
+  EXPECT_EQ(fTool.InternalBox(), kWholeBox);
+  EXPECT_EQ(std::pair(Snapshot().crop.left, Snapshot().crop.right), std::pair(0.0, 1.0)) << "the whole picture still";
+}
+
 TEST_F(CropToolTest, TheStraightenSliderTurnsTheBoxByTenthsOfADegree) {
   OpenAndLayOut();
   fTool.StraightenStarted();
