@@ -386,6 +386,40 @@ TEST(RedEyeSearch, APictureStoredOnItsSideIsSearchedTheWayUpThatItIsSeen) {
   }
 }
 
+TEST(RedEyeSearch, APictureLargerThanItsSearchPutsEachSpotAtThePlaceOfItsEye) {
+  SKIP_WITHOUT_SAMPLES();
+  const std::optional<test::BytePicture> couple =
+      test::JudgeDecodeJPEG(test::ReadFile(test::Sample("photos/redeye-couple.jpg")));
+  ASSERT_TRUE(couple);
+  // Their faces, each pixel made a block of `scale` by `scale`. At a scale of 2 the picture is as large as the search
+  // renders, and at 4 the search renders its first reduction, which holds the very same pixels; so the detector finds
+  // the same eyes in both, and only the size of the picture that the spots are stored over differs.
+  const auto faces = [&](uint32_t scale) {
+    test::BytePicture picture(512 * scale, 512 * scale, 3);
+    for (uint32_t y = 0; y < picture.height; ++y) {
+      for (uint32_t x = 0; x < picture.width; ++x) {
+        for (uint32_t c = 0; c < 3; ++c) picture.At(x, y, c) = couple->At(380 + x / scale, 270 + y / scale, c);
+      }
+    }
+    return test::MakeTestNegative(picture);
+  };
+  const auto eyes = [&](uint32_t scale) {
+    const auto negative = faces(scale);
+    zv_host host;
+    std::vector<zv_redeye_spot> found;
+    EXPECT_TRUE(FindRedEyes(host, *negative, negative->DefaultSettings(), found)) << scale;
+    return found;
+  };
+  const std::vector<zv_redeye_spot> searched = eyes(2), reduced = eyes(4);
+  ASSERT_GE(searched.size(), 3U);
+  ASSERT_EQ(reduced.size(), searched.size());
+  // A pixel's centre lies half a pixel beyond its index, and those of the larger picture lie twice as far out.
+  for (size_t i = 0; i < searched.size(); ++i) {
+    EXPECT_NEAR(reduced[i].geometry.x * 2048 + 0.5, 2 * (searched[i].geometry.x * 1024 + 0.5), 0.1) << i;
+    EXPECT_NEAR(reduced[i].geometry.y * 2048 + 0.5, 2 * (searched[i].geometry.y * 1024 + 0.5), 0.1) << i;
+  }
+}
+
 TEST(RedEyeSearch, ATapRepairsTheWholePupilOfEachEyeOfARealFlashPortrait) {
   SKIP_WITHOUT_SAMPLES();
   const auto negative = test::OpenNegative(test::Sample("photos/redeye-couple.jpg"));
