@@ -27,8 +27,9 @@ void MapRowsTable16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSi
 namespace KERNEL_NAMESPACE {
 namespace {
 
-/// Calls `lookUp(run, count)` for each run of the image, with its samples taken into the table's space meanwhile. A
-/// sample that is not a number enters that space as 1.
+/// Calls `lookUp(run, count)` for each run of the image, with its samples taken into the table's space meanwhile. Where
+/// there are matrices to take them there, a sample that is not a number enters that space as 1; without them the
+/// samples reach the look-up as they are.
 template <typename LookUp>
 void InTableSpace(PlaneSet<float, 3> image, AreaSize size, const TableSpace& space, LookUp lookUp) {
   if (!space.fToTable || !space.fFromTable) {
