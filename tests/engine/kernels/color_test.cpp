@@ -10,7 +10,7 @@
 #include "kernels/color/table.h"
 #include "kernels/color/white_balance.h"
 #include "kernels/exp2.h"
-#include "kernels/kernel_setup.h"
+#include "support/kernel_levels.h"
 
 namespace test {
 namespace {
@@ -195,12 +195,10 @@ TEST(TableKernels, ToneFormsAgreeWhereTheRoundingIsClosest) {
     for (int k = 0; k < 3; ++k) levels(y, x, k) = static_cast<uint16_t>(src(y, x, k) ^ 0x8000);
   });
   std::array<Samples<uint16_t>, 2> unsignedResults{levels, levels};
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     gTableKernels.RGBTone16(results[useVector], kArea, table.data());
     gTableKernels.RGBToneUnsigned16(unsignedResults[useVector], kArea, table.data());
-  }
-  SetupKernelSuite(true);
+  });
   EXPECT_EQ(results[0].All(), results[1].All());
   Samples<uint16_t> expected(kArea, 3);
   Visit(kArea, [&](int y, int x) {
@@ -209,8 +207,7 @@ TEST(TableKernels, ToneFormsAgreeWhereTheRoundingIsClosest) {
   for (const bool useVector : {false, true}) EXPECT_EQ(unsignedResults[useVector].All(), expected.All()) << useVector;
 
   // From one buffer into another of either form, or into the source's own memory, it is the routine in place.
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     for (const uint16_t srcFlip : {0, 0x8000}) {
       for (const uint16_t dstFlip : {0, 0x8000}) {
         SCOPED_TRACE(testing::Message() << "vector " << useVector << ", flips " << srcFlip << ", " << dstFlip);
@@ -228,8 +225,7 @@ TEST(TableKernels, ToneFormsAgreeWhereTheRoundingIsClosest) {
         EXPECT_EQ(inPlace.All(), wanted.All());
       }
     }
-  }
-  SetupKernelSuite(true);
+  });
 }
 
 // The vector form's float quotient drops the numerator's last bit, which the integer remainder must make up for at
@@ -251,11 +247,7 @@ TEST(TableKernels, ToneFormsAgreeAtEverySpan) {
   });
   for (const auto* table : {&widest, &shuffled}) {
     std::array<Samples<int16_t>, 2> results{src, src};
-    for (const bool useVector : {false, true}) {
-      SetupKernelSuite(useVector);
-      gTableKernels.RGBTone16(results[useVector], area, table->data());
-    }
-    SetupKernelSuite(true);
+    ForEachKernelLevel([&](bool useVector) { gTableKernels.RGBTone16(results[useVector], area, table->data()); });
     EXPECT_EQ(results[0].All(), results[1].All()) << (table == &widest ? "widest" : "shuffled");
   }
 }
@@ -269,8 +261,7 @@ TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
     for (const int entry : {std::min({a, b, c}), a, c, 0}) nodes.push_back(entry * 21845);
   }
   auto src = Samples<float>(kPatch, 3).Randomize(-0.5, 1.5);
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool) {
     auto image = src;
     image(0, 0) = kNaN;
     gTableKernels.RGBTable3D32(image, kPatch, {4, nodes.data()});
@@ -282,7 +273,7 @@ TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
           return Triple{std::min({c[0], c[1], c[2]}), c[0], c[2]};
         },
         1e-6));
-  }
+  });
   // A colour in the last cell is read from it: in a table of squares 0.9 gives 0.8333, where the cell before would
   // continue to 0.6778.
   std::vector<uint16_t> squares;
@@ -290,13 +281,11 @@ TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
     for (const int entry : {i / 16, i / 4 % 4, i % 4, 0})
       squares.push_back(static_cast<uint16_t>(entry * entry * 65535 / 9));
   }
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     auto image = Flat<float, 3>({0.9f, 0.9f, 0.9f});
     gTableKernels.RGBTable3D32(image, kPatch, {4, squares.data()});
     EXPECT_TRUE(IsFlat(image, {0.8333, 0.8333, 0.8333}, 1e-4)) << useVector;
-  }
-  SetupKernelSuite(true);
+  });
 
   const auto square = TableOf([](double x) { return x * x; }), root = TableOf([](double x) { return std::sqrt(x); });
   auto image = Flat<float, 3>({0.81f, 0.25f, 0.49f});
@@ -314,13 +303,11 @@ TEST(TableKernels, CurvesCanPreserveWhatTheirSpaceClips) {
   }
   // A NaN spreads to every channel on the way into the table's space, where each becomes 1.
   const dng_matrix_3by3 identity(1, 1, 1);
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     auto image = Flat<float, 3>({kNaN, 0.5f, 0.5f});
     gTableKernels.ToneTables32(image, kPatch, {&square, &square, &square}, {&identity, &narrow, false});
     EXPECT_TRUE(IsFlat(image, {0.5, 0.5, 0.5}, 1e-6)) << useVector;
-  }
-  SetupKernelSuite(true);
+  });
 }
 
 const CameraToRGB32Params<3> kCamera{{2, 1.5f}, 0.875f, 0.625f, [] {

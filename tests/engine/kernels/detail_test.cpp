@@ -7,7 +7,7 @@
 #include "kernels/detail/local_contrast.h"
 #include "kernels/detail/sharpen.h"
 #include "kernels/detail/smooth.h"
-#include "kernels/kernel_setup.h"
+#include "support/kernel_levels.h"
 
 namespace test {
 namespace {
@@ -75,14 +75,12 @@ TEST(BlendKernels, CodedFloatsTakeTheBaseAndTheMeanExactly) {
     const Case& c = cases[x % std::size(cases)];
     std::tie(codes(0, x), base(0, x), plane(0, x), expected(0, x)) = std::tuple(c.code, c.base, c.plane, c.blended);
   }
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     Samples<float> blended = plane;
     gBlendKernels.BlendByCode32(base, codes, blended, size);
     EXPECT_EQ(0, std::memcmp(blended.All().data(), expected.All().data(), expected.All().size() * sizeof(float)))
         << (useVector ? "with" : "without") << " the vector forms";
-  }
-  SetupKernelSuite(true);
+  });
 }
 
 TEST(SmoothKernels, LineFiltersMatchTheDirectSum) {
@@ -166,12 +164,10 @@ TEST(SmoothKernels, BiweightsLeaveOutNeighboursThatAreNotNumbers) {
   k.GuidedBilateralRows32(src, dst, dst.Size(), {2, {-20, -30, -40}}, -0.3f);
   flatBesideThem("GuidedBilateralRows32");
   // The mosaic's results are pinned to 0..1, and one that is not a number to 1.
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     k.PlaneFitRangeFilterMosaic32(src, &dst(0, 0), 37, {2, 1}, true);
     EXPECT_EQ(dst(0, 10), 1.0f) << useVector;
-  }
-  SetupKernelSuite(true);
+  });
 
   // Where a neighbour that is not a number gives no weight the rule is to take it in, but an infinite one has none.
   for (uint32_t plane = 0; plane < 3; ++plane) src(0, 10, plane) = 0.5f;

@@ -7,7 +7,7 @@
 #include "kernels/filter/pyramid.h"
 #include "kernels/filter/rank.h"
 #include "kernels/filter/wavelet.h"
-#include "kernels/kernel_setup.h"
+#include "support/kernel_levels.h"
 
 namespace test {
 namespace {
@@ -230,12 +230,10 @@ TEST(PyramidKernels, MatchTheFilter) {
 // Half of white less black rounds up to 32768, which the samples cannot hold.
 TEST(PyramidKernels, DetailOfWhiteOverBlackIsTheLargestSample) {
   Samples<int16_t> fine({4, 40}, 1, 32767), coarse({2, 20}, 1, -32768), detail(fine.Size());
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     gPyramidKernels.PyramidDetail16(fine, coarse, detail, fine.Size());
     EXPECT_TRUE(IsFlat(detail, {32767})) << useVector;
-  }
-  SetupKernelSuite(true);
+  });
 }
 
 TEST(PyramidKernels, ReconstructionRestoresTheFineLevel) {

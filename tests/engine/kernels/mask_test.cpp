@@ -5,6 +5,7 @@
 #include "kernels/mask/paint.h"
 #include "kernels/mask/range.h"
 #include "kernels/tone/vignette.h"
+#include "support/kernel_levels.h"
 
 namespace test {
 namespace {
@@ -55,13 +56,11 @@ TEST(PaintKernels, BlendsMoveOnlyWhereTheyMay) {
   gPaintKernels.SmoothRampFill32({ramp.data(), 3}, {2, 3}, {-0.5, 0.5, 1});
   EXPECT_THAT(ramp, ElementsAre(0, 0, 0.4375, 0.4375, 1, 1));
   // A ramp that is not a number is full, on a row wide enough for the vector loop.
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     Samples<float> undefined({1, 40});
     gPaintKernels.SmoothRampFill32(undefined, undefined.Size(), {kNaN, 0, 0});
     EXPECT_TRUE(IsFlat(undefined, {1})) << useVector;
-  }
-  SetupKernelSuite(true);
+  });
 }
 
 TEST(RangeMaskKernels, MatchColorsAndLightness) {

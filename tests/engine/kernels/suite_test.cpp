@@ -5,6 +5,7 @@
 #include "engine/kernels/calls.h"
 #include "foundation/routines/reference_kernels.h"
 #include "kernels/kernel_setup.h"
+#include "support/kernel_levels.h"
 
 namespace test {
 namespace {
@@ -53,8 +54,7 @@ TEST(EveryKernel, WritesOnlyItsAreaAndGivesTheSameAtAnyWidth) {
 TEST(EveryKernel, WritesNothingWithoutRows) {
   Workspace w({4, 40});
   const Destinations untouched(w);
-  for (const bool useVector : {false, true}) {
-    SetupKernelSuite(useVector);
+  ForEachKernelLevel([&](bool useVector) {
     for (const KernelCall& call : kKernelCalls) {
       untouched.RestoreTo(w);
       w.size = {0, 40};
@@ -62,8 +62,7 @@ TEST(EveryKernel, WritesNothingWithoutRows) {
       EXPECT_TRUE(IsComposedOf(w, nullptr, untouched))
           << call.fName << (useVector ? " with" : " without") << " the vector forms";
     }
-  }
-  SetupKernelSuite(true);
+  });
 }
 
 // What this provokes is mostly for the sanitizers to see.
