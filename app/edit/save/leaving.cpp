@@ -1,6 +1,5 @@
 // The save button, and the question about unsaved edits that guards every way out of a picture.
 
-#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -63,18 +62,24 @@ Task<SaveChoice> ShowSaveChoiceDialogAsync(QString title, QString content) {
   co_return ChoiceOf(labels.value(button, DialogButtonText::kCancel));
 }
 
-/// The question before leaving the page, in the words of the texts, which shows Save, Don't Save and Cancel from left
-/// to right.
+/// The question before leaving the page, in the words of the texts. As it is asked before the picture is left, it shows
+/// Save first: Save, Don't Save and Cancel from left to right. The questions before another photo keep Cancel first.
 Task<SaveChoice> ShowLeavePromptAsync(QString title, QString content) {
-  // From the row's end.
-  constexpr SaveChoice kAnswers[] = {SaveChoice::kCancel, SaveChoice::kDontSave, SaveChoice::kSave};
-  constexpr const char* kKeys[] = {"Cancel", "DontSave", "Save"};
+  struct Answer {
+    const char* textKey;
+    SaveChoice choice;
+  };
+  // The dialog's row ends in its first button, so these go from right to left.
+  constexpr Answer kAnswers[] = {
+      {"Cancel", SaveChoice::kCancel}, {"DontSave", SaveChoice::kDontSave}, {"Save", SaveChoice::kSave}};
   DialogOptions options = {.title = title, .text = content};
-  for (const char* key : kKeys) options.buttons << GetResourceString(key);
-  options.defaultButton = int(std::ranges::find(kAnswers, SaveChoice::kSave) - std::begin(kAnswers));
-  options.cancelButton = int(std::ranges::find(kAnswers, SaveChoice::kCancel) - std::begin(kAnswers));
+  for (const auto& [textKey, choice] : kAnswers) {
+    if (choice == SaveChoice::kSave) options.defaultButton = int(options.buttons.size());
+    if (choice == SaveChoice::kCancel) options.cancelButton = int(options.buttons.size());
+    options.buttons << GetResourceString(textKey);
+  }
   const int button = co_await ShowDialog(options);
-  co_return button >= 0 && button < int(std::size(kAnswers)) ? kAnswers[button] : SaveChoice::kCancel;
+  co_return button >= 0 && button < int(std::size(kAnswers)) ? kAnswers[button].choice : SaveChoice::kCancel;
 }
 
 }  // namespace
