@@ -184,14 +184,11 @@ TEST(RedEyeSearch, ATapFindsThePupilWhereTheRenderShowsIt) {
       EXPECT_NEAR(found.geometry.width * width, eye.pupil, 3.5) << width;
       EXPECT_FALSE(found.adaptivePupilColor);
     }
+    zv_redeye_spot none;
+    EXPECT_FALSE(SearchForRedEyeInArea(host, *negative, {0.7, 0.1, 0.9, 0.3}, params, false, none)) << width;
+    std::vector<zv_redeye_spot> faces;
+    EXPECT_FALSE(FindRedEyes(host, *negative, params, faces)) << width;  // eyes without faces
   }
-  const auto negative = test::MakeTestNegative(PictureWithEyes(520, 360, cases[0].eyes));
-  zv_params params = test::SettingsFor(*negative);
-  params.fCrop = {.fTop = 0.1, .fLeft = 0.2, .fBottom = 0.9, .fRight = 0.95};
-  zv_redeye_spot none;
-  EXPECT_FALSE(SearchForRedEyeInArea(host, *negative, {0.7, 0.1, 0.9, 0.3}, params, false, none));
-  std::vector<zv_redeye_spot> faces;
-  EXPECT_FALSE(FindRedEyes(host, *negative, params, faces));  // eyes without faces
 }
 
 TEST(RedEyeSearch, ACancelPassesThroughAndEndsTheTask) {
