@@ -378,7 +378,7 @@ void ReadEvenOdd(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_ima
 std::unique_ptr<dng_image> ReadSmallRaw(zv_host& host, std::span<const uint8_t> bytes, dng_image& first,
                                         const Plan& plan) {
   auto second = MakeStage1Image(host, first.Size());
-  UnpackPacked12(host, bytes, *second, 0, plan.fRowPadding);
+  UnpackNikonSmallRaw(host, bytes, first, *second, plan.fRowPadding);
   auto rgb = MakeStage1Image(host, first.Size(), 3);
   ConvertNikonSmallRaw(host, first, *second, *rgb);
   return rgb;
@@ -420,8 +420,11 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
       // A small raw's second image follows the first.
       const uint64_t bytes = Packed12Bytes(image->Size(), plan.fRowPadding);
       const BlockBytes data = DataUpTo(host, stream, firstStrip, plan.fSmallRaw ? 2 * bytes : bytes);
-      UnpackPacked12(host, data.Bytes(), *image, 0, plan.fRowPadding);
-      if (plan.fSmallRaw) image = ReadSmallRaw(host, data.Bytes().subspan(size_t(bytes)), *image, plan);
+      if (plan.fSmallRaw) {
+        image = ReadSmallRaw(host, data.Bytes(), *image, plan);
+      } else {
+        UnpackPacked12(host, data.Bytes(), *image, 0, plan.fRowPadding);
+      }
       break;
     }
     case Layout::kIFD: {

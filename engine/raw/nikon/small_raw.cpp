@@ -6,6 +6,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "raw/reader_steps.h"
 
 namespace {
 
@@ -55,6 +56,14 @@ void NikonYCbCrRowsToRGB(std::span<const uint16_t> source, std::span<uint16_t> d
       }
     }
   }
+}
+
+void UnpackNikonSmallRaw(dng_host& host, std::span<const uint8_t> bytes, dng_image& first, dng_image& second,
+                         uint32_t rowPadding) {
+  UnpackPacked12(host, bytes, first, 0, rowPadding);
+  const uint64_t secondStart = Packed12Bytes(first.Size(), rowPadding);
+  if (bytes.size() < secondStart) ThrowDngError(kErrorEndOfFile, "Packed samples end too soon");
+  UnpackPacked12(host, bytes.subspan(size_t(secondStart)), second, 0, rowPadding);
 }
 
 void ConvertNikonSmallRaw(dng_host& /*host*/, const dng_image& first, const dng_image& second, dng_image& rgb) {

@@ -23,6 +23,12 @@ class zv_nikon_small_raw_linearization_curve final : public dng_1d_function {
 void NikonYCbCrRowsToRGB(std::span<const uint16_t> source, std::span<uint16_t> destination, uint32_t width,
                          uint32_t parity, uint32_t rowOffset, uint32_t columnOffset);
 
+/// Fills the two one-plane images from a small raw's data, where the second is packed after the first, both as
+/// UnpackPacked12 reads them with `rowPadding` bytes after each row. The first may end before its last row's padding,
+/// but the second starts after it: data that end before it raise kErrorEndOfFile, as data that end inside either do.
+void UnpackNikonSmallRaw(dng_host& host, std::span<const uint8_t> bytes, dng_image& first, dng_image& second,
+                         uint32_t rowPadding);
+
 /// Fills the three-plane 16-bit image from the two one-plane images of its bounds: the rows of each parity of the
 /// first make the top quarters, those of the second the bottom ones.
 void ConvertNikonSmallRaw(dng_host& host, const dng_image& first, const dng_image& second, dng_image& rgb);

@@ -201,6 +201,30 @@ TEST(NikonSmallRaw, NeutralChromaGivesGreyAndQuartersGoInPlace) {
   EXPECT_EQ(blue[1], 3200 - 30);
 }
 
+/// The second image starts after the first one's last row's padding, which the first image alone does not need: data
+/// that hold the first and end before the second's start are cut short, not read past their end.
+TEST(NikonSmallRaw, TheSecondImageStartsAfterTheFirstOnesPadding) {
+  zv_host host;
+  // Rows of two pairs, six bytes padded to 16; bytes of 0x11 pack samples of 0x111, those of 0x22 samples of 0x222.
+  constexpr uint32_t kPadding = 10;
+  Bytes data;
+  for (const uint8_t value : {0x11, 0x22}) {
+    for (uint32_t row = 0; row < 2; ++row) {
+      data.insert(data.end(), 6, value);
+      data.insert(data.end(), kPadding, 0xFF);
+    }
+  }
+  auto first = host.Make_dng_image(dng_rect::OfSize(2, 4), 1, PixelType::kUint16);
+  auto second = host.Make_dng_image(dng_rect::OfSize(2, 4), 1, PixelType::kUint16);
+  UnpackNikonSmallRaw(host, data, *first, *second, kPadding);
+  EXPECT_THAT(PlaneOf(*first), testing::Each(0x111));
+  EXPECT_THAT(PlaneOf(*second), testing::Each(0x222));
+  for (const size_t end : {data.size() / 2 - kPadding, data.size() / 2 - 1}) {
+    EXPECT_RAISES(kErrorEndOfFile, UnpackNikonSmallRaw(host, std::span(data).first(end), *first, *second, kPadding))
+        << " of " << end << " bytes";
+  }
+}
+
 TEST(NikonSmallRaw, TheCurveRisesFromBlackToWhite) {
   const zv_nikon_small_raw_linearization_curve curve;
   EXPECT_EQ(curve.Evaluate(0), 0);
