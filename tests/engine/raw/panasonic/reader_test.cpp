@@ -106,7 +106,10 @@ TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
   EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DMC-FZ30"}));
   // A coding that the cameras write and the reader does not decode is refused by name; a raw format that none
   // writes, or none at all, is damage, as is a depth that format 5 does not have.
-  EXPECT_RAISES(kErrorUnsupportedRawFormat, readAs({.fModel = "DC-GH5", .fRawFormat = 7, .fBorder = {2, 4, 122, 144}}));
+  for (const uint32_t format : {7u, 8u}) {
+    EXPECT_RAISES(kErrorUnsupportedRawFormat,
+                  readAs({.fModel = "DC-GH5", .fRawFormat = format, .fBorder = {2, 4, 122, 144}}));
+  }
   for (const uint32_t format : {0u, 9u}) {
     EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DC-GH5", .fRawFormat = format, .fBorder = {2, 4, 122, 144}}));
   }
