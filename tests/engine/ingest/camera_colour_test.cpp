@@ -20,6 +20,7 @@
 #include "raw/camera_data/colour_table.h"
 #include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
+#include "raw/camera_data/pentax_bodies.h"
 #include "raw/camera_data/profile_rows.h"
 #include "raw/camera_data/sony_bodies.h"
 #include "support/temporary_folder.h"
@@ -332,6 +333,28 @@ TEST(StandInProfiles, ComeFromTheBodyThatTheRowNames) {
     EXPECT_EQ(standIn.CalibrationIlluminant2(), c.light2 != 0 ? c.light2 : source.CalibrationIlluminant2()) << c.model;
     EXPECT_EQ(standIn.Copyright(), ProfilesOf(c.model).fSecond.Copyright()) << c.model;
   }
+
+  // Every Samsung body: one that the Pentax reader reads as its Pentax twin borrows what the twin's pictures get, the
+  // others the DSC-V3's.
+  const std::map<uint32_t, uint32_t> pentaxTwins = {{camera::kSamsungGX1S, camera::kPentaxIstDS},
+                                                    {camera::kSamsungGX1L, camera::kPentaxIstDL}};
+  uint32_t samsungBodies = 0;
+  for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
+    const zv_camera_model* model = FindCameraModel(code);
+    if (!model || model->fMake != "Samsung") continue;
+    const std::string name = UniqueCameraModelName(code);
+    ASSERT_NE(FindCameraBody(code), nullptr) << name;
+    ++samsungBodies;
+    const auto twin = pentaxTwins.find(code);
+    EXPECT_EQ(FindPentaxBody(code) != nullptr, twin != pentaxTwins.end()) << name;
+    uint32_t expected = camera::kSonyDSCV3;
+    if (twin != pentaxTwins.end()) {
+      const uint32_t twinsStandIn = FindCameraBody(twin->second)->fStandIn;
+      expected = twinsStandIn != kNoCameraCode ? twinsStandIn : twin->second;
+    }
+    EXPECT_EQ(UniqueCameraModelName(FindCameraBody(code)->fStandIn), UniqueCameraModelName(expected)) << name;
+  }
+  EXPECT_GT(samsungBodies, pentaxTwins.size());
 }
 
 TEST(StandInProfiles, ServeOnlyAPictureWithoutAProfileOfItsOwn) {
