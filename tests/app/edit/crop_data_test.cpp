@@ -59,7 +59,8 @@ TEST(CropDataTest, ADroppedBoxIsWalkedBackOntoThePictureAndThenMovedOntoItWhole)
       // Less than a step: where it was dropped, then onto the picture.
       {{29, 29}, {263, 149, 200, 200}},
       {{-129, 0}, {134, 120, 200, 200}},
-      // Beside the picture: back by 23 of 66 steps, to the first place where its left corners lie on it.
+      // Beside the picture: walked back 43 of 66 steps, to the first place where its left corners lie on it, which
+      // keeps 23/66 of the drag.
       {{2000, -5}, {734, 120 - 5 * 23 / 66.0, 200, 200}},
       // Still over it when dropped: walked back no step.
       {{600, 520}, {734, 460, 200, 200}},
