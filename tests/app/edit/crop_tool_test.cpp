@@ -70,6 +70,37 @@ TEST_F(CropToolTest, ADraggedBoxFollowsThePointerOffThePictureAndComesBackWhenDr
   EXPECT_EQ(std::pair(Snapshot().crop.left, Snapshot().crop.right), std::pair(0.0, 1.0)) << "the whole picture still";
 }
 
+TEST_F(CropToolTest, ABoxDragCutOffByAResizeOrByClosingTheToolMovesNothingLater) {
+  OpenAndLayOut();
+  fTool.DragStarted();
+  fTool.DragHandles(Qt::LeftEdge, {300, 0});
+  fTool.DragCompleted();
+  const auto expectTheBoxStays = [&](const char* after) {
+    EXPECT_NEAR(Snapshot().crop.left, 0.375, 1e-3) << after;
+    EXPECT_NEAR(Snapshot().crop.right, 1, 1e-3) << after;
+  };
+  expectTheBoxStays("the handle's drag");
+
+  fTool.DragStarted();
+  fTool.DragBox({-300, 0});
+  // The window is resized under the drag: the box is laid out again, and the drag began on the one before.
+  fView.holder = kHolder - QSizeF(100, 100);
+  fTool.FollowHolder();
+  fTool.DragCompleted();
+  expectTheBoxStays("the release after the resize");
+
+  fTool.DragStarted();
+  fTool.DragBox({-300, 0});
+  // Closing the tool forgets the box, and the drag is never released.
+  fTool.Forget();
+  fView.holder = kHolder;
+  OpenAndLayOut();
+  fTool.DragStarted();
+  fTool.DragHandles(Qt::TopEdge, {0, 100});
+  fTool.DragCompleted();
+  expectTheBoxStays("the next handle's drag after the tool was closed");
+}
+
 TEST_F(CropToolTest, TheStraightenSliderTurnsTheBoxByTenthsOfADegree) {
   OpenAndLayOut();
   fTool.StraightenStarted();
