@@ -161,6 +161,9 @@ TEST_F(OpeningTest, BackFromAPhotoHandedInLeadsToTheMainPageThroughTheQuestionAb
   Find("Save your edits?");
   Choose("Don't Save");
   EXPECT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+  // The page lets the photo go, which the next photo picked would otherwise show first.
+  WaitUntilIdle();
+  EXPECT_TRUE(ViewModel().Picture()->EditImageBitmap().isNull()) << "the page kept the photo";
 
   // Without edits nothing is asked.
   Quit();
