@@ -100,6 +100,13 @@ class DiskRoom {
 
 TEST_F(SavingTest, WritesTheChosenFileAtThePreferredSizeAndThenLeavesWithoutAsking) {
   PickAndEdit();
+  // Ctrl+S while the page is busy, as with an edit under way, does nothing.
+  ViewModel().Status()->SetImageActivityInProgress(true);
+  Press(Qt::CTRL | Qt::Key_S);
+  ViewModel().Status()->SetImageActivityInProgress(false);
+  WaitUntilIdle();
+  EXPECT_EQ(fDesktop.pickersShown.size(), 1) << "the busy page opened the save picker";
+
   Choose("Save");
   EXPECT_EQ(fDesktop.pickersShown.value(1).suggestedName, "b_edited.jpg");
   EXPECT_EQ(fDesktop.pickersShown.value(1).typeName, "JPEG");
