@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "edit/bridge/file_stream.h"
+#include "edit/crop/aspect_ratios.h"
 #include "edit/tool_context.h"
 #include "harness/app_test.h"
 #include "support/temporary_folder.h"
@@ -34,6 +35,8 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
     fEngine->Initialize(*this);
     FileStream stream(path);
     EXPECT_EQ(fEngine->LoadImageFromStream(stream), Velmora::kLoadSucceeded);
+    // As the view model does: the engine keeps the ratio of the picture before, which an earlier test may have chosen.
+    fEngine->SetSelectedConstraintIndex(kFreeAspectRatio);
     fView.holder = kHolder;
     fView.originalSize = kPicture.size();
     fView.renderedArea = kPicture.size();
