@@ -20,9 +20,13 @@ Task<> RunRepair(ToolContext& context, RepairsUnderWay& underWay, Repair repair)
   const bool repaired = co_await context.Queue().Run(attempt);
   --underWay.count;
   if (!context.HasPicture()) co_return;
-  if (underWay.count == 0) context.Status()->SetImageActivityInProgress(false);
-  context.Status()->SetImageActivityStatusText(GetResourceString(repaired ? repair.doneKey : repair.failedKey));
-  context.Status()->HideImageActivityStatusTextAfter(repair.outcomeTime);
+  // A repair tapped while this one ran is running now: the line keeps the text that its tap put there, and says how a
+  // repair went only once the last has ended.
+  if (underWay.count == 0) {
+    context.Status()->SetImageActivityInProgress(false);
+    context.Status()->SetImageActivityStatusText(GetResourceString(repaired ? repair.doneKey : repair.failedKey));
+    context.Status()->HideImageActivityStatusTextAfter(repair.outcomeTime);
+  }
   context.RenderFitToScreen(true);
 }
 

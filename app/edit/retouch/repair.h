@@ -26,7 +26,8 @@ struct RepairsUnderWay {
 };
 
 /// Runs `repair` and says how it went. One that is asked for while others of `underWay` run takes its turn after
-/// them, so that every tap repairs; while any other operation is under way it is not run.
+/// them, so that every tap repairs, and only the last to end says how it went; while any other operation is under way
+/// it is not run.
 Task<> RunRepair(ToolContext& context, RepairsUnderWay& underWay, Repair repair);
 
 /// Done and Cancel of the tools that repair: closes the panel, after taking back the visit's repairs unless `keep`.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "edit/retouch/red_eye_tool.h"
 #include "edit/tool_test.h"
 #include "services/localized_strings.h"
 
@@ -31,6 +32,8 @@ class HealToolTest : public ToolTest {
   }
 
   HealTool fTool{*this};
+  /// Repairs through the same runner, with a text while it runs.
+  RedEyeTool fRedEye{*this};
 };
 
 TEST_F(HealToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
@@ -41,13 +44,29 @@ TEST_F(HealToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
 }
 
 TEST_F(HealToolTest, ATapWhileARepairRunsIsRepairedAfterIt) {
-  fTool.FixAt(PlaceOf(kSpot));
-  fTool.FixAt(PlaceOf(kOtherSpot));
-  ASSERT_TRUE(test::WaitUntil([&] { return fCalls.count("render crop") == 2; }));
-  const QString removed = "status " + GetResourceString("BlemishRemoved");
-  // Busy until the second has ended; the same text again is no change.
-  EXPECT_EQ(fCalls, QStringList({"busy", removed, "render crop", "idle", "render crop"}));
-  EXPECT_EQ(UndoSteps(), 2);
+  const struct {
+    std::function<void(QPointF)> fixAt;
+    QStringList calls;
+    int undoSteps;
+  } tools[] = {
+      {[&](QPointF place) { fTool.FixAt(place); },
+       {"busy", "render crop", "idle", "status " + GetResourceString("BlemishRemoved"), "render crop"},
+       2},
+      // The spots are no eyes. The running text stays until the second has ended.
+      {[&](QPointF place) { fRedEye.FixAt(place); },
+       {"busy", "status " + GetSharedResourceString("FixingRedEye"), "render crop", "idle",
+        "status " + GetResourceString("NoRedEye"), "render crop"},
+       0},
+  };
+  for (const auto& tool : tools) {
+    fStatus.SetImageActivityStatusText({});
+    fCalls.clear();
+    tool.fixAt(PlaceOf(kSpot));
+    tool.fixAt(PlaceOf(kOtherSpot));
+    ASSERT_TRUE(test::WaitUntil([&] { return fCalls.count("render crop") == 2; })) << fCalls.join(", ").toStdString();
+    EXPECT_EQ(fCalls, tool.calls);
+    EXPECT_EQ(UndoSteps(), tool.undoSteps);
+  }
 }
 
 TEST_F(HealToolTest, DoneKeepsTheVisitsRepairsAndCancelTakesThemBackFirst) {
