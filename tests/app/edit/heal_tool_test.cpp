@@ -31,9 +31,12 @@ class HealToolTest : public ToolTest {
     ASSERT_TRUE(test::WaitUntil([&] { return fCalls.contains("render crop"); }));
   }
 
+  bool HasPicture() const override { return fHasPicture; }
+
   HealTool fTool{*this};
   /// Repairs through the same runner, with a text while it runs.
   RedEyeTool fRedEye{*this};
+  bool fHasPicture = true;
 };
 
 TEST_F(HealToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
@@ -95,6 +98,21 @@ TEST_F(HealToolTest, NoRepairStartsWhileAnotherOperationRuns) {
   AwaitAnswers();
   EXPECT_EQ(fCalls, QStringList());
   EXPECT_FALSE(Snapshot().canUndo);
+}
+
+TEST_F(HealToolTest, ARefusedTapOrARepairCutShortByLeavingLeavesTheNextToEndTheBusyState) {
+  fStatus.SetImageActivityInProgress(true);
+  fTool.FixAt(PlaceOf(kSpot));
+  fStatus.SetImageActivityInProgress(false);
+  fTool.FixAt(PlaceOf(kSpot));
+  fHasPicture = false;
+  AwaitAnswers();
+  // Leaving the picture ends the page's busy state.
+  fHasPicture = true;
+  fStatus.SetImageActivityInProgress(false);
+  fTool.FixAt(PlaceOf(kOtherSpot));
+  Finish();
+  EXPECT_FALSE(fStatus.ImageActivityInProgress());
 }
 
 }  // namespace
