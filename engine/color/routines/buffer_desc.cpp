@@ -1,6 +1,7 @@
 #include "color/routines/buffer_desc.h"
 
 #include <algorithm>
+#include <span>
 
 #include "color/core/result.h"
 
@@ -22,7 +23,17 @@ void HuxBufferDesc::CheckAlignment() const {
 }
 
 void HuxBufferDesc::CheckPixelsPresent() const {
-  HuxRequire(IsPlanar() || Pixels() || HuxBytesPerPixel(fLayout) == 0, HuxResult::kBadParameter);
+  if (!IsPlanar()) {
+    HuxRequire(Pixels() || HuxBytesPerPixel(fLayout) == 0, HuxResult::kBadParameter);
+    return;
+  }
+  // A description without a packed form is refused as such; one of no data takes no memory.
+  if (HuxLayoutOfDescription(*this) == HuxLayout::kNull) return;
+  // Three channels that share a word lie in the first plane alone.
+  const bool isSharedWord = (fFlags & (kHuxPacked555 | kHuxPacked565 | kHuxPacked10)) != 0;
+  const auto planes = std::span(fPlaneEntry).first(isSharedWord ? 1 : fChannelCount);
+  HuxRequire(std::ranges::all_of(planes, [](const HuxPlaneEntry& plane) { return plane.fBase != nullptr; }),
+             HuxResult::kBadParameter);
 }
 
 HuxLayout HuxLayoutOfDescription(const HuxBufferDesc& buffer) {

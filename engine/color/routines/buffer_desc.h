@@ -55,7 +55,8 @@ struct HuxBufferDesc {
 
   /// Raises "alig" when a plane does not start on a multiple of the sample size.
   void CheckAlignment() const;
-  /// Raises "parm" when packed pixels that take bytes have no memory.
+  /// Raises "parm" when pixels that take bytes have no memory: packed ones, or any plane that holds a channel; a planar
+  /// description without a packed form raises "uPac".
   void CheckPixelsPresent() const;
 };
 

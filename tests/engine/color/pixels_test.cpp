@@ -356,10 +356,28 @@ TEST_F(Apply, ReportsBuffersThatItCannotReach) {
   EXPECT_EQ(resultOf(HuxBufferDesc::Packed(HuxLayout{1}, bytes)), HuxResult::kUnsupportedLayout);
   EXPECT_EQ(resultOf({kPlanar, HuxSpace::kRGB, 2, 2}), HuxResult::kUnsupportedLayout);
   EXPECT_EQ(resultOf({kPlanar, HuxSpace::kGray, 1, 2, 0, {{{bytes + 1}}}}), HuxResult::kMisaligned);
-  for (const HuxLayout layout : {kRGB8, kRGB16, kRGBFull16}) {
-    EXPECT_EQ(HuxApplyTransform(fEngine, fTransform, HuxBufferDesc::Packed(layout, nullptr),
-                                HuxBufferDesc::Packed(kRGB16, bytes), 1, 1),
-              HuxResult::kBadParameter);
+  // Buffers without memory, refused before a pixel is read or written. Planes that one word fills need only the first.
+  const auto planes = [&](uint32_t sampleBytes, std::array<uint8_t*, 3> bases, uint32_t flags = 0) {
+    HuxBufferDesc buffer = {kPlanar, HuxSpace::kRGB, 3, sampleBytes, flags};
+    for (size_t i = 0; i < 3; ++i) buffer.fPlaneEntry[i].fBase = bases[i];
+    return buffer;
+  };
+  const HuxBufferDesc missingPlane = planes(2, {bytes, bytes + 8, nullptr});
+  const std::tuple<HuxBufferDesc, HuxBufferDesc, HuxResult> missing[] = {
+      {HuxBufferDesc::Packed(kRGB8, nullptr), HuxBufferDesc::Packed(kRGB16, bytes), HuxResult::kBadParameter},
+      {HuxBufferDesc::Packed(kRGB16, nullptr), HuxBufferDesc::Packed(kRGB16, bytes), HuxResult::kBadParameter},
+      {HuxBufferDesc::Packed(kRGBFull16, nullptr), HuxBufferDesc::Packed(kRGB16, bytes), HuxResult::kBadParameter},
+      {HuxBufferDesc::Packed(kRGB8, bytes), HuxBufferDesc::Packed(kRGB16, nullptr), HuxResult::kBadParameter},
+      {HuxBufferDesc::Packed(kRGB8, bytes), HuxBufferDesc::Packed(kRGBFloat, nullptr), HuxResult::kBadParameter},
+      {planes(1, {}), HuxBufferDesc::Packed(kRGB8, bytes), HuxResult::kBadParameter},
+      {missingPlane, HuxBufferDesc::Packed(kRGB8, bytes), HuxResult::kBadParameter},
+      {HuxBufferDesc::Packed(kRGB8, bytes), missingPlane, HuxResult::kBadParameter},
+      {HuxBufferDesc::Packed(kRGB8, bytes), planes(4, {}), HuxResult::kBadParameter},
+      {HuxBufferDesc::Packed(kRGB8, bytes), planes(2, {bytes + 8, nullptr, nullptr}, kHuxPacked565), HuxResult::kOK},
+  };
+  for (const auto& entry : missing) {
+    const auto& [src, dst, result] = entry;
+    EXPECT_EQ(HuxApplyTransform(fEngine, fTransform, src, dst, 1, 1), result) << "row " << &entry - missing;
   }
   EXPECT_EQ(HuxConcatTransforms(fEngine, fTransform, Make(dng_space_Gray_Linear::Get(), dng_space_sRGB::Get())).fResult,
             HuxResult::kBadConcatenation);
