@@ -4,6 +4,8 @@
 #include "color/optimized/optimized_forms.h"
 #include "color/optimized/spacing_curve.h"
 #include "color/routines/routine_table.h"
+#include "color/steps/matrix_steps.h"
+#include "color/transforms/engine_transform.h"
 #include "color/transforms/sampling.h"
 #include "colors.h"
 #include "foundation/color/color_space.h"
@@ -208,13 +210,28 @@ TEST_F(Optimized, GamutChecksTellPrintableColoursFromOthers) {
 }
 
 // Lab is relative to the white of the connection space: these reds and blues pass the grid's a* or b* only once X or Z
-// is divided by the white's.
+// is divided by the white's. A table from inks to XYZ is offered the Lab grid only where its inks give colours within
+// it, up to the limits themselves.
 TEST(LabRange, IsThatOfLabRelativeToTheWhite) {
-  const std::pair<HuxColor16, bool> cases[] = {{{31595, 32768, 27030, 0}, false},
-                                               {{19169, 6554, 5406, 0}, true},
-                                               {{6319, 6554, 52429, 0}, true},
-                                               {{33174, 34406, 28382, 0}, true}};
-  for (const auto& [xyz, exceeds] : cases) EXPECT_EQ(HuxXYZExceedsLabRange(xyz), exceeds) << xyz[0] << " " << xyz[2];
+  const std::pair<HuxColor16, bool> cases[] = {
+      {{31595, 32768, 27030, 0}, false}, {{19169, 6554, 5406, 0}, true},   {{6319, 6554, 52429, 0}, true},
+      {{33174, 34406, 28382, 0}, true},  {{32005, 33194, 27381, 0}, true},  // L* 100.5
+      {{17726, 6035, 4979, 0}, false},   {{17803, 6035, 4979, 0}, true},    // a* 127.9 and 128.5
+      {{5819, 6035, 47704, 0}, false},   {{5819, 6035, 48060, 0}, true}};   // b* -127.9 and -128.5
+  HuxGlobals engine;
+  for (const auto& [xyz, exceeds] : cases) {
+    SCOPED_TRACE(testing::Message() << xyz[0] << " " << xyz[1] << " " << xyz[2]);
+    EXPECT_EQ(HuxXYZExceedsLabRange(xyz), exceeds);
+    // Every ink gives the colour, in words of which 65535 make a float's 1.
+    ICCStepChain chain;
+    std::vector<float> coefficients(12);
+    for (size_t c = 0; c < 3; ++c) coefficients.push_back(xyz[c] / 65535.0f);
+    chain.Append(MakeQxPMatrixStep(3, 4, std::move(coefficients)));
+    const HuxTransformRef inksToXYZ =
+        HuxEngineTransform::Make(engine, {{HuxSpace::kCMYK}, {HuxSpace::kXYZ, true}}, std::move(chain));
+    EXPECT_EQ(SampleTransform(*inksToXYZ, {{0, kHuxOne16, 0, kHuxOne16}})[0], xyz);
+    EXPECT_EQ(Value(HuxPrepareTransform(engine, inksToXYZ)) != inksToXYZ, !exceeds);
+  }
 }
 
 TEST(SpacingCurve, SmoothingBoundsTheSlopeAndTheInverseUndoesIt) {
