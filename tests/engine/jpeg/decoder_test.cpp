@@ -256,6 +256,21 @@ TEST(JPEGDecoder, KeepsTheCallingConventionOfItsInterface) {
     EXPECT_EQ(source.bytes.size() - source.position + unused, 5u);
     ZQJPEGDecoderRelease(decoder);
   }
+
+  // A picture one line high is one band of that line.
+  Source line{.bytes = JudgeEncodeJPEG(test::MakeScene(16, 1))};
+  const ZQJPEGReader reader = {.context = &line, .read = read};
+  const ZQJPEGTiledContentWriter writer = {
+      .context = &line, .begin = begin, .setTileArea = acceptTwoBands, .done = done};
+  const ZQJPEGDecodeOptions options = {};
+  ZQJPEGDecoder* decoder = nullptr;
+  ASSERT_EQ(ZQJPEGDecoderCreate(&reader, &options, &decoder), 0);
+  const ZQJPEGDecoderLocalControl control = {.threadCount = 1, .scheduler = ZQJPEG::EngineScheduler(false)};
+  ZQJPEGDecoderSetLocalControl(decoder, &control);
+  EXPECT_EQ(ZQJPEGDecoderReadTiledContent(decoder, &writer), 0);
+  ZQJPEGDecoderRelease(decoder);
+  EXPECT_EQ(std::tuple(line.beginCalls, line.bands, line.doneCalls), std::tuple(1, 1, 1));
+  EXPECT_EQ(line.band.At(5, 0, 1), Decode(line.bytes).At(5, 0, 1));
 }
 
 TEST(JPEGDecoder, ScalarAndVectorTransformsAgreeEvenWhereSumsWrap) {
